@@ -1,0 +1,228 @@
+// The small judgements of charge flipping: R-history statistics, the
+// continuation test, the threshold judgement, the relative threshold, the
+// weak-reflection thresholds, the generator and the amplitude reset.
+#include "chargeflip/flipping.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "chargeflip/cf_state.h"
+#include "support/e2e.h"
+#include "textio/lengths.h"
+#include "textio/stop.h"
+
+using namespace quilmo;
+
+namespace {
+
+TEST(FlipStatistics, MaximumNeverBelowZeroMinimumNeverAboveOne) {
+    const double v[3] = {-2, -1, -3};
+    EXPECT_EQ(mx(v, 3), 0.0);
+    EXPECT_EQ(mn(v, 3), -3.0);
+    const double w[3] = {2, 1.5, 3};
+    EXPECT_EQ(mx(w, 3), 3.0);
+    EXPECT_EQ(mn(w, 3), 1.0);
+    EXPECT_DOUBLE_EQ(ave(w, 3), 6.5 / 3);
+}
+
+FlipHistory ring(double value, double rfinit) {
+    FlipHistory h{};
+    for (double& r : h.rfcont) r = value;
+    h.rfinit = rfinit;
+    return h;
+}
+
+TEST(FlipContinues, TableOfEndings) {
+    FlipHistory settled = ring(0.20, 0.5);  // mean below 0.55·rfinit, no spread
+    FlipHistory high = ring(0.40, 0.5);     // mean above 0.55·rfinit
+    FlipHistory spread = ring(0.20, 0.5);
+    spread.rfcont[4] = 0.21;  // spread 0.01 > 0.007
+    FlipHistory fresh{};      // the ring's start value 0 in unwritten slots
+    fresh.rfcont[1] = fresh.rfcont[2] = fresh.rfcont[3] = fresh.rfcont[4] = 0.3;
+    fresh.rfinit = 0.3;
+    struct Case {
+        const char* what;
+        const FlipHistory& h;
+        int cyc, limit;
+        double rf, maxr;
+        bool goes_on;
+    } cases[] = {
+        {"settled history ends", settled, 20, 100, 0.2, -100, false},
+        {"before cycle 4 no test", settled, 3, 100, 0.2, -100, true},
+        {"high mean goes on", high, 20, 100, 0.4, -100, true},
+        {"spread goes on", spread, 20, 100, 0.2, -100, true},
+        {"cycle limit ends", high, 100, 100, 0.4, -100, false},
+        {"R at the limit ends", high, 2, 100, 0.05, 5.0, false},
+        {"R above the limit goes on", high, 2, 100, 0.051, 5.0, true},
+        {"undefined R ends", high, 2, 100, std::nan(""), -100, false},
+        {"unwritten zero slots count", fresh, 4, 100, 0.3, -100, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(flipcontinues(c.h, c.cyc, c.limit, c.rf, c.maxr), c.goes_on) << c.what;
+}
+
+TEST(DeltaJudgement, RaiseHalveOrKeep) {
+    EXPECT_EQ(deltajudgement(101, 100), +1);  // more charge than was flipped: raise δ
+    EXPECT_EQ(deltajudgement(59, 100), -1);   // less than 0.6 of it: halve δ
+    EXPECT_EQ(deltajudgement(100, 100), 0);
+    EXPECT_EQ(deltajudgement(60.000003, 100), 0);
+    EXPECT_EQ(deltajudgement(60, 100), -1);  // 0.6 in single precision is a little above 0.6
+}
+
+TEST(RelativeDelta, TheFractionOfValuesLiesBelow) {
+    std::vector<double> v(2000);
+    for (std::size_t k = 0; k < v.size(); ++k) v[k] = std::sin(0.37 * k) * 10.0 + 0.001 * k;
+    for (double fraction : {0.1, 0.5, 0.73}) {
+        const double d = relativedelta(v.data(), 1000, 2, fraction);  // every second value
+        long below = 0;
+        for (long k = 0; k < 1000; ++k) below += v[2 * k] < d ? 1 : 0;
+        EXPECT_NEAR(below, 1000 * fraction, 11) << fraction;
+    }
+}
+
+TEST(RelativeDelta, TheLargestValueLandsInTheTopBin) {
+    // Ten values; the largest belongs above the ten bins, so a target of all
+    // ten voxels picks bin 11, not bin 10.
+    const double v[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    EXPECT_NEAR(relativedelta(v, 10, 1, 1.0), 9 + 0.45, 1e-6);
+    // With 0 .. 8 in bins 1 .. 9 a target of nine stops in bin 9: 7.2 .. 8.1.
+    EXPECT_NEAR(relativedelta(v, 10, 1, 0.9), 7.65, 1e-6);
+}
+
+TEST(RelativeDelta, EqualValuesAndTinyTargetsEnd) {
+    std::vector<double> same(500, 2.5);
+    EXPECT_EQ(relativedelta(same.data(), 500, 1, 0.3), 2.5);
+    std::vector<double> v(500);
+    for (std::size_t k = 0; k < v.size(); ++k) v[k] = k % 7 == 0 ? 1.0 : 0.25 * k;
+    const double d = relativedelta(v.data(), 500, 1, 0.0);  // a target of 0 counts as 1
+    EXPECT_TRUE(std::isfinite(d));
+    EXPECT_LE(d, 1.0);
+}
+
+RunState with_amplitudes(const std::vector<std::pair<int, double>>& order_and_f, int sdim) {
+    RunState st;
+    st.sdim = sdim;
+    st.rdim = 3;
+    const int n = static_cast<int>(order_and_f.size());
+    st.memrefl.allocate(1, n);
+    for (int i = 1; i <= n; ++i) {
+        st.memrefl(i).hklfg[3] = order_and_f[i - 1].first;
+        st.memrefl(i).f = order_and_f[i - 1].second;
+    }
+    st.mstartf = 1;
+    st.mendf = st.mtotalf = n;
+    return st;
+}
+
+TEST(GetWeakRefl, WeakratioZeroMakesEveryPositiveAmplitudeStrong) {
+    RunState st = with_amplitudes({{0, 3}, {1, 1}, {-1, 2}, {0, 5}}, 4);
+    st.weakratio = 0;
+    getweakrefl(st);
+    ASSERT_EQ(st.weakrefl.ubound(), 1);
+    EXPECT_EQ(st.weakrefl(0), 0.0);
+    EXPECT_EQ(st.weakrefl(1), 0.0);
+}
+
+TEST(GetWeakRefl, OnlyThePositiveIndexCountsForItsOrder) {
+    // Order 1 holds the +1 entries 4, 8, 6 only; -1 entries (1, 2) are left
+    // out although they are later judged by this threshold.
+    RunState st = with_amplitudes({{0, 10}, {1, 4}, {-1, 1}, {1, 8}, {-1, 2}, {1, 6}, {0, 20}, {0, 30}}, 4);
+    st.weakratio = 0.5;
+    getweakrefl(st);
+    EXPECT_EQ(st.weakrefl(1), 6.0);   // nint(3·0.5) = 2: the second of 4, 6, 8
+    EXPECT_EQ(st.weakrefl(0), 20.0);  // nint(3·0.5) = 2: the second of 10, 20, 30
+}
+
+TEST(GetWeakRefl, SixteenSatelliteOrdersStop) {
+    RunState st = with_amplitudes({{0, 1}, {-16, 1}}, 4);
+    EXPECT_THROW(getweakrefl(st), RunStop);
+    RunState plain = with_amplitudes({{0, 1}, {0, 2}}, 3);  // no satellites: one order
+    plain.memrefl(2).hklfg[3] = 0;
+    getweakrefl(plain);
+    EXPECT_EQ(plain.weakrefl.ubound(), 0);
+}
+
+TEST(FlipRandom, SameSeedSameSequenceInTheUnitInterval) {
+    FlipRandom a(4711), b(4711), c(4712);
+    bool differs = false;
+    for (int i = 0; i < 1000; ++i) {
+        const double x = a.next();
+        EXPECT_EQ(x, b.next());
+        EXPECT_GE(x, 0.0);
+        EXPECT_LT(x, 1.0);
+        differs = differs || x != c.next();
+    }
+    EXPECT_TRUE(differs);
+    // Pinned: the sequence is part of what makes a run reproducible.
+    FlipRandom z(1);
+    EXPECT_NEAR(z.next(), 0.417022004702574, 1e-15);
+}
+
+TEST(ResetAmplitudes, StrongWeakAndVanishedCalculatedAmplitude) {
+    RunState st = with_amplitudes({{0, 50}, {0, 4}, {0, 1}, {0, 3}}, 3);
+    st.weakrefl.allocate(0, 0);
+    st.weakrefl(0) = 2;
+    auto set = [&](int i, double a, double b) {
+        st.memrefl(i).amem = a;
+        st.memrefl(i).bmem = b;
+        st.memrefl(i).fmem = std::hypot(a, b);
+    };
+    set(1, 40, 0);
+    set(2, 0, 2);  // strong: observed amplitude, calculated phase
+    set(3, 1, 2);  // weak: phase turned by -90 degrees
+    set(4, 0, 0);  // strong with nothing calculated: phase 0, no NaN
+    resetamplitudes(st);
+    EXPECT_EQ(st.memrefl(1).amem, 40.0);  // F(000) untouched
+    EXPECT_EQ(st.memrefl(2).amem, 0.0);
+    EXPECT_EQ(st.memrefl(2).bmem, 4.0);
+    EXPECT_EQ(st.memrefl(3).amem, 2.0);
+    EXPECT_EQ(st.memrefl(3).bmem, -1.0);
+    EXPECT_EQ(st.memrefl(4).amem, 3.0);
+    EXPECT_EQ(st.memrefl(4).bmem, 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Handover, MaximumEntropyStartsFromTheFlippedStructureFactors) {
+    quilmo_test::TempDir dir;
+    RunState st;
+    st.logfile = fixed((dir / "h.QLlog").string(), kNameLen);
+    dir.write("h.QLlog", "");
+    st.nvoxtot = 1000;
+    st.norb = 3;
+    st.au.allocate(1, 3);
+    st.rau.allocate(1, 3);
+    st.charge = 364;
+    const double zero[3] = {0, 0, 0};
+    cftest::grid(st, 4, 4, 4);
+    st.nvoxtot = 1000;
+    cftest::structure(st, {{0.1, 0.2, 0.3, 6}}, cftest::p21(), 1, zero);
+    st.memrefl(1).amem = 250;  // F(000) of the flipped density
+    st.refl(2).fmem = 9;
+    st.refl(2).amem = 3;
+    handover(st, false);
+    EXPECT_DOUBLE_EQ(st.charge, static_cast<double>(0.8f) * 250);
+    EXPECT_EQ(st.refl(1).a, st.charge);
+    EXPECT_EQ(st.refl(1).f, st.charge);
+    EXPECT_EQ(st.memrefl(1).f, st.charge);
+    EXPECT_EQ(st.memrefl(1).a, 250.0);
+    EXPECT_EQ(st.refl(2).f, 9.0);
+    EXPECT_EQ(st.refl(2).a, 3.0);
+    EXPECT_EQ(st.refl(2).amem, 0.0);
+    EXPECT_DOUBLE_EQ(st.epv, st.charge / 1000);
+    EXPECT_EQ(st.au(3), st.epv);
+    EXPECT_EQ(st.rau(1), st.epv);
+    EXPECT_NE(dir.read("h.QLlog").find(" Charge: 200.0000029802322"), std::string::npos)
+        << dir.read("h.QLlog");
+
+    st.charge = 364;
+    handover(st, true);  // the electrons of the input instead
+    EXPECT_EQ(st.refl(1).f, 364.0);
+    EXPECT_DOUBLE_EQ(st.au(2), 0.364);
+}
+
+}  // namespace
