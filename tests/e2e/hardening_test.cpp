@@ -1,0 +1,186 @@
+// The program on hostile input and a hostile disk: every stop says something
+// on the console, wild data cannot blow up the histogram, densities without
+// usable numbers are refused, and a full disk stops the run with its reason
+// instead of scattering empty spare files.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "support/e2e.h"
+#include "support/point_atoms.h"
+
+using quilmo_test::run_quilmo;
+using quilmo_test::RunResult;
+using quilmo_test::TempDir;
+
+namespace {
+
+const std::vector<quilmo_test::Atom> kAtoms = {{0.10, 0.20, 0.30, 6.0}, {0.50, 0.60, 0.70, 8.0}};
+
+std::string mem_input(const std::string& extra, int voxels = 16) {
+    return quilmo_test::point_atom_input(kAtoms, "MEM", "initialdensity flat\n" + extra, {voxels, 2, 1.0});
+}
+
+// `text` with the first `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto p = text.find(from);
+    if (p != std::string::npos) text.replace(p, from.size(), to);
+    return text;
+}
+
+std::vector<std::string> files_of(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(Hardening, AStopWithItsReasonOnlyInTheLogPointsThere) {
+    TempDir dir;
+    dir.write("run.Quilmo", mem_input("algorithm S-S AUTO\noutputformat QLascii\n"));
+    RunResult r = run_quilmo(dir, {"run"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Stopped: see run.QLlog\n");
+    EXPECT_NE(dir.read("run.QLlog").find("Error reading algorithmic settings!"), std::string::npos);
+}
+
+TEST(Hardening, WildResidualsGiveASmallHistogramAtOnce) {
+    // One F of 1e20 among ordinary ones; then a G group of 1e20.
+    for (const std::string& extra :
+         {std::string(), std::string("gbegin\nggroup 1e20 1.0\n1 1 1\nendg\n")}) {
+        TempDir dir;
+        std::string input = mem_input("algorithm S-S 1e-30 1.0\noutputformat QLascii\n" + extra);
+        if (extra.empty()) {
+            // The first reflection line after fbegin gets the huge amplitude.
+            const auto p = input.find('\n', input.find("fbegin")) + 1;
+            const auto e = input.find('\n', p);
+            std::istringstream line(input.substr(p, e - p));
+            std::string h, k, l;
+            line >> h >> k >> l;
+            input.replace(p, e - p, h + " " + k + " " + l + " 1e20 0.0 1.0");
+        }
+        dir.write("run.Quilmo", input);
+        const auto start = std::chrono::steady_clock::now();
+        RunResult r = run_quilmo(dir, {"run", "2"});
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 20.0);  // was 45 s and 13 million lines (sanitizer builds are slower)
+        ASSERT_TRUE(dir.exists("run.QLhst")) << r.out << r.err;
+        EXPECT_LT(dir.read("run.QLhst").size(), 600000u);
+        EXPECT_NE(dir.read("run.QLlog").find("residuals beyond +-200 sigma are counted in the end bins."),
+                  std::string::npos);
+    }
+}
+
+TEST(Hardening, PriorDensityWithANaNIsRefused) {
+    TempDir dir;
+    // A binary prior for the 16^3 grid of the input with one NaN.
+    auto i32 = [](int v) { std::string s(4, '\0'); std::memcpy(s.data(), &v, 4); return s; };
+    auto f64 = [](double v) { std::string s(8, '\0'); std::memcpy(s.data(), &v, 8); return s; };
+    std::string header = i32(3) + i32(3) + i32(16) + i32(16) + i32(16);
+    for (double c : {10.0, 10.0, 10.0, 90.0, 90.0, 90.0, 1000.0}) header += f64(c);
+    std::string values;
+    for (int v = 0; v < 4096; ++v) values += f64(v == 100 ? std::nan("") : 0.01);
+    auto record = [&](const std::string& d) { return i32(static_cast<int>(d.size())) + d + i32(static_cast<int>(d.size())); };
+    dir.write("prior.raw", record(header) + record(values));
+    std::string input = replaced(mem_input("algorithm S-S AUTO 1.0\noutputformat QLascii\n"), "initialdensity flat\n",
+                                 "initialdensity QLbinary\ninitialfile prior.raw\n");
+    dir.write("run.Quilmo", input);
+    RunResult r = run_quilmo(dir, {"run"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Record 2: value 101 is not a finite number!"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("File: prior.raw"), std::string::npos);
+    EXPECT_NE(r.out.find("Error reading prior density file (Quilmo-binary format)!"), std::string::npos);
+    EXPECT_FALSE(dir.exists("run.asc"));
+}
+
+// A disk that fills up: the file-size limit makes every write beyond 64 KB
+// fail with "File too large" (SIGXFSZ ignored, as a full disk fails with "No
+// space left on device").  The limit and the ignored signal pass to the
+// program through fork and exec.
+TEST(Hardening, AFullDiskStopsTheRunWithItsReasonAndLeavesNoFiles) {
+    // A Fourier synthesis and a charge-flipping run (five cycles): the final
+    // map of either goes through the same writer.
+    quilmo_test::PointAtomData flip;
+    flip.voxels = 32;
+    flip.maxindex = 4;
+    const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+        {quilmo_test::point_atom_input(
+             kAtoms, "fourier", "algorithm S-S\ninitialdensity flat\noutputformat QLascii\n", {32, 1, 1.0}),
+         {"run"}},
+        {quilmo_test::point_atom_input(
+             kAtoms, "CF", "searchsymmetry no\ndelta AUTO\nrandomseed 3\noutputformat QLascii\n", flip),
+         {"run", "5"}},
+    };
+    for (const auto& [input, args] : runs) {
+        TempDir dir;
+        dir.write("run.Quilmo", input);
+        const std::vector<std::string> before = files_of(dir);
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 64 * 1024;
+        auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        RunResult r = run_quilmo(dir, args);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, old_handler);
+
+        EXPECT_EQ(r.status, 1) << args.size();
+        EXPECT_EQ(r.err, "STOP Error! Cannot write the density file run.asc: " +
+                             std::string(std::strerror(EFBIG)) + ". The incomplete file has been removed.\n");
+        // No map and no spare names: only the run's own reports are new.
+        for (const std::string& f : files_of(dir)) {
+            if (std::find(before.begin(), before.end(), f) == before.end()) {
+                EXPECT_EQ(f.rfind("run.QL", 0), 0u) << f;
+            }
+        }
+        EXPECT_NE(dir.read("run.QLlog").find("Error! Cannot write into density file!"), std::string::npos);
+    }
+}
+
+TEST(Hardening, AnExistingMapIsNeverTouchedAndGetsASpareName) {
+    TempDir dir;
+    dir.write("run.Quilmo", quilmo_test::point_atom_input(kAtoms, "fourier",
+                                                          "algorithm S-S\ninitialdensity flat\noutputformat QLascii\n",
+                                                          {8, 1, 1.0}));
+    dir.write("run.asc", "precious");
+    RunResult r = run_quilmo(dir, {"run"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("run.asc"), "precious");
+    EXPECT_TRUE(dir.exists("qlmap00.asc"));
+}
+
+TEST(Hardening, InputNumbersThatAreNotFiniteAreRefused) {
+    const std::string base = mem_input("algorithm S-S AUTO 1.0\noutputformat QLascii\n");
+    const auto fline = base.find('\n', base.find("fbegin")) + 1;
+    const std::string first_f = base.substr(fline, base.find('\n', fline) - fline);
+    std::istringstream words(first_f);
+    std::string h, k, l;
+    words >> h >> k >> l;
+    struct Case {
+        std::string from, to, message;
+    };
+    const std::vector<Case> cases = {
+        {first_f, h + " " + k + " " + l + " 1e999 0.0 1.0", "Error reading keyword fbegin."},
+        {first_f, h + " " + k + " " + l + " nan 0.0 1.0", "Error reading keyword fbegin."},
+        {"electrons 14", "electrons inf", "Error reading keyword electrons."},
+        {"cell 10 10 10", "cell 10 10 1e400", "Error reading keyword cell."},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("run.Quilmo", replaced(base, c.from, c.to));
+        RunResult r = run_quilmo(dir, {"run"});
+        EXPECT_EQ(r.status, 1) << c.to;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.to << "\n" << r.out;
+        EXPECT_FALSE(dir.exists("run.asc"));
+    }
+}
