@@ -8,7 +8,7 @@ namespace quilmo {
 void startdensity(RunState& st) {
     const long size = static_cast<long>(st.nchan) * st.norb;
     allocate_or_stop("Error allocating asymmetric unit density!!", [&] { st.au.allocate(1, size); });
-    if (st.algorithm == 1)
+    if (st.algorithm == Algorithm::sakata_sato)
         allocate_or_stop("Error allocating backup asymmetric unit density!!",
                          [&] { st.bau.allocate(1, size); });
     allocate_or_stop("Error allocating asymmetric unit reference density!!",

@@ -3,8 +3,8 @@
 // symmetry_input.cpp.
 #include <cmath>
 
+#include "crystal/composition.h"
 #include "input/reader.h"
-#include "peaks/composition.h"
 #include "run/console.h"
 #include "textio/format.h"
 #include "textio/stop.h"
@@ -111,7 +111,6 @@ void h_correction(RunState& st, input_module& im, int&) { st.ctype = rest(im, 10
 
 void h_outputfile(RunState& st, input_module& im, int&) {
     st.outrhofile = fixed(trim(im.inbuffer), kNameLen);
-    st.outampfile = st.outrhofile;
 }
 
 // The XPLOR writer knows three-dimensional cells and grids only.

@@ -26,19 +26,7 @@ std::string block_name(const std::string& s) {
     return v.empty() ? "model" : v;
 }
 
-std::string formula(const ModelInfo& m) {
-    std::string s;
-    char buf[32];
-    for (const auto& [z, count] : m.composition.atoms) {
-        // A count of 1 is not written.
-        if (count == 1)
-            std::snprintf(buf, sizeof buf, "%s%s", s.empty() ? "" : " ", element_symbol(z));
-        else
-            std::snprintf(buf, sizeof buf, "%s%s%g", s.empty() ? "" : " ", element_symbol(z), count);
-        s += buf;
-    }
-    return s;
-}
+std::string formula(const ModelInfo& m) { return formula_text(m.composition); }
 
 }  // namespace
 

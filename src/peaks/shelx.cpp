@@ -137,17 +137,17 @@ std::string shelx_text(const Frame& f, const PeakTable& t, const ModelInfo& m) {
 
     // SFAC in the order of the composition; without one, carbon for the
     // electrons of the cell.
-    std::vector<std::pair<int, double>> units;
-    for (const auto& [z, count] : m.composition.atoms) {
+    std::vector<std::pair<const Element*, double>> units;
+    for (const Constituent& a : m.composition.atoms) {
         bool merged = false;
         for (auto& u : units)
-            if (u.first == z) u.second += count * m.units, merged = true;
-        if (!merged) units.emplace_back(z, count * m.units);
+            if (u.first == a.element) u.second += a.count * m.units, merged = true;
+        if (!merged) units.emplace_back(a.element, a.count * m.units);
     }
-    if (units.empty()) units.emplace_back(6, std::max(1.0, std::round(m.electrons / 6)));
+    if (units.empty()) units.emplace_back(element_by_symbol("C"), std::max(1.0, std::round(m.electrons / 6)));
     std::string sfac = "SFAC", unit = "UNIT";
-    for (const auto& [z, n] : units) {
-        sfac.append(" ").append(element_symbol(z));
+    for (const auto& [e, n] : units) {
+        sfac.append(" ").append(e->symbol);
         unit.append(" ").append(number(n));
     }
     put(out, sfac);
@@ -155,7 +155,7 @@ std::string shelx_text(const Frame& f, const PeakTable& t, const ModelInfo& m) {
 
     auto sfac_number = [&](const std::string& element) {
         for (std::size_t k = 0; k < units.size(); ++k)
-            if (element == element_symbol(units[k].first)) return static_cast<int>(k) + 1;
+            if (element == units[k].first->symbol) return static_cast<int>(k) + 1;
         return 1;
     };
     // Atoms, then the Q-peaks with their heights, as a refinement program

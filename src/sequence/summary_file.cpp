@@ -217,9 +217,9 @@ std::vector<Json> peak_rows(const std::optional<std::vector<PeakRecord>>& peaks)
 
 const char* algorithm_name(const RunState& st) {
     switch (st.algorithm) {
-        case 2:
+        case Algorithm::memsys:
             return "MEMSys";
-        case 3:
+        case Algorithm::dual:
             return "DUAL";
         default:
             return "S-S";

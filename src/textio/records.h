@@ -35,8 +35,6 @@ public:
 
     bool open(const std::string& path, Mode mode);
     bool close();
-    // Closes and removes the file.
-    bool close_delete();
     bool is_open() const { return f_ != nullptr; }
 
     // Sequential records.  read_record gives kReadOk (0) with the record's

@@ -14,6 +14,7 @@
 #include "input/reader.h"
 #include "support/e2e.h"
 #include "support/map_peaks.h"
+#include "support/op.h"
 #include "textio/lengths.h"
 #include "textio/text.h"
 
@@ -92,8 +93,8 @@ bool has_line(const std::string& text, const std::string& line) {
     return false;
 }
 
-const std::vector<quilmo_test::FracOp> kP21 = {{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}},
-                                               {{-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0, 0.5, 0}}};
+const std::vector<quilmo::Operator> kP21 = {quilmo_test::op({1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}),
+                                            quilmo_test::op({-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0, 0.5, 0})};
 
 TEST(ImportSamples, FiguresOfBothSamplesAndTheSymmetryOfTheHandWrittenInputs) {
     struct Sample {

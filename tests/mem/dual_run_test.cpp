@@ -30,7 +30,7 @@ struct DualRun {
     explicit DualRun(double aim) {
         memtest::tiny_grid(st, 4, 4, 4, 64.0);
         st.con = &con;
-        st.algorithm = 3;
+        st.algorithm = Algorithm::dual;
         st.filetitle = fixed((dir / "run").string(), kNameLen);
         st.filebase = idel(st.filetitle) + 1;
         st.logfile = fixed((dir / "run.QLlog").string(), kNameLen);

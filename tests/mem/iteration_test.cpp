@@ -31,7 +31,7 @@ struct MemRun {
     MemRun(double lambda, double aim) {
         memtest::tiny_grid(st, 4, 4, 4, 64.0);
         st.con = &con;
-        st.algorithm = 1;
+        st.algorithm = Algorithm::sakata_sato;
         st.filetitle = fixed((dir / "run").string(), 264);
         st.filebase = idel(st.filetitle) + 1;
         st.logfile = fixed((dir / "run.QLlog").string(), 264);

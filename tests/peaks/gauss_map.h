@@ -26,12 +26,12 @@ struct GaussCrystal {
     std::ostringstream con;
     int errcd = 0;
 
-    GaussCrystal(std::vector<double> cell, std::vector<int> nvox, const std::vector<Op>& ops,
+    GaussCrystal(std::vector<double> cell, std::vector<int> nvox, const std::vector<Operator>& ops,
                  std::vector<std::vector<double>> centers = {}) {
         make_crystal(st, con, cell, nvox);
         set_symmetry(st, ops, centers);
         quilmo::completesymmetry(st, errcd);
-        quilmo::expandsym(st);
+        quilmo::expandsym(st, st.sdim);
         quilmo::discretesym(st);
         st.capvx = st.cell(st.cellcon) / st.nvoxtot;
     }

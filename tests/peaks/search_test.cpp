@@ -10,32 +10,21 @@
 using namespace quilmo;
 using quilmo_test::GaussAtom;
 using quilmo_test::GaussCrystal;
-using quilmo_test::Op;
+using quilmo_test::op;
 
 namespace {
 
 const std::vector<double> kZero = {0, 0, 0};
 
-std::vector<Op> p21c() {
-    return {{{1, 0, 0, 0, 1, 0, 0, 0, 1}, kZero},
-            {{-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0, 0.5, 0.5}},
-            {{-1, 0, 0, 0, -1, 0, 0, 0, -1}, kZero},
-            {{1, 0, 0, 0, -1, 0, 0, 0, 1}, {0, 0.5, 0.5}}};
+std::vector<Operator> p21c() {
+    return {op({1, 0, 0, 0, 1, 0, 0, 0, 1}, kZero),
+            op({-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0, 0.5, 0.5}),
+            op({-1, 0, 0, 0, -1, 0, 0, 0, -1}, kZero),
+            op({1, 0, 0, 0, -1, 0, 0, 0, 1}, {0, 0.5, 0.5})};
 }
 
 // The 48 signed permutations of m-3m, identity first.
-std::vector<Op> m3m() {
-    const int perms[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-    std::vector<Op> ops;
-    for (const auto& p : perms)
-        for (int signs = 0; signs < 8; ++signs) {
-            Op op{std::vector<double>(9, 0.0), kZero};
-            for (int i = 0; i < 3; ++i)
-                op.r[static_cast<std::size_t>(3 * i + p[i])] = (signs >> i & 1) ? -1 : 1;
-            ops.push_back(op);
-        }
-    return ops;
-}
+std::vector<Operator> m3m() { return quilmo_test::signed_permutations(); }
 
 struct Expected {
     GaussAtom atom;
@@ -47,7 +36,7 @@ struct Case {
     const char* name;
     std::vector<double> cell;
     std::vector<int> nvox;
-    std::vector<Op> ops;
+    std::vector<Operator> ops;
     std::vector<std::vector<double>> centers;
     std::vector<Expected> atoms;
 };
@@ -56,7 +45,7 @@ const Case kCases[] = {
     {"P1 triclinic",
      {6.1, 7.3, 8.2, 78, 96, 104},
      {30, 36, 40},
-     {{{1, 0, 0, 0, 1, 0, 0, 0, 1}, kZero}},
+     {op({1, 0, 0, 0, 1, 0, 0, 0, 1}, kZero)},
      {},
      {{{{0.113, 0.207, 0.291}, 8}, 1, 1},
       {{{0.452, 0.611, 0.157}, 6}, 1, 1},

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "geometry/symmetry.h"
 #include "run/state.h"
 
 namespace quilmo_test {
@@ -15,15 +16,7 @@ namespace quilmo_test {
 // the last indices of the density and transform arrays, both allocated.
 inline void set_grid(quilmo::RunState& st, const std::vector<int>& nvox) {
     st.sdim = static_cast<int>(nvox.size());
-    st.nvox.allocate(1, st.sdim);
-    st.n = quilmo::unit_strides();
-    for (int k = 1; k <= st.sdim; ++k) {
-        st.nvox(k) = nvox[static_cast<std::size_t>(k - 1)];
-        st.n(k) = st.n(k - 1) * st.nvox(k);
-    }
-    st.nvoxtot = st.n(st.sdim);
-    st.lstrhoel = st.nvoxtot - 1;
-    st.lstel = 2 * st.nvoxtot - 1;
+    static_cast<quilmo::GridPart&>(st) = quilmo::grid_part(nvox);
     st.rho.allocate(0, st.lstrhoel);
     st.sf.allocate(st.sdim, &st.nvox(1));
 }
