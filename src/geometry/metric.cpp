@@ -21,7 +21,7 @@ Cell cell_of(const CellPart& c) {
 }
 
 void store_metric(CellPart& c, const Metric& m) {
-    const int rdim = c.rdim, sdim = c.sdim, ncellpar = c.ncellpar;
+    const int rdim = c.rdim, sdim = m.sdim, ncellpar = c.ncellpar;
     allocate_or_stop("Error allocating metric tensor G! Too little memory?", [&] { c.g.allocate(rdim, rdim); });
     allocate_or_stop("Error allocating superspace metric tensor GS! Too little memory?",
                      [&] { c.gs.allocate(sdim, sdim); });
@@ -43,7 +43,6 @@ CellPart cell_part(const Cell& cell, int& errcd, std::string& message, int sdim,
                    const std::vector<std::vector<double>>& qvec) {
     CellPart c;
     c.rdim = cell.dim;
-    c.sdim = sdim;
     c.ddim = sdim - cell.dim;
     c.ncellpar = cell.count();
     c.cellcon = c.ncellpar + 1;

@@ -27,7 +27,7 @@ struct Check {
     SymmetryPart& sym;
     const GridPart& grid;
     GroupCheck& out;
-    int sdim() const { return cell.sdim; }
+    int sdim() const { return grid.sdim; }
     // A message line of at most 132 characters, as the console shows it.
     void say(std::string_view fmt, const FmtItems& items) {
         const std::string line = fixed(fformat(fmt, items, false), kLineLen);
@@ -266,7 +266,7 @@ bool equalop(const double* r1, const double* t1, const double* r2, const double*
 GroupCheck check_group(const CellPart& cell, SymmetryPart& sym, const GridPart& grid) {
     GroupCheck out;
     Check k{cell, sym, grid, out};
-    const int sdim = cell.sdim, nsymtot = sym.nsym * sym.ncenter;
+    const int sdim = grid.sdim, nsymtot = sym.nsym * sym.ncenter;
 
     zero_center_first(k);
     for (int c = 1; c <= sym.ncenter; ++c)
@@ -338,6 +338,7 @@ SymmetryPart symmetry_part(const std::vector<Operator>& ops, const std::vector<O
 GridPart grid_part(const std::vector<int>& nvox) {
     GridPart g;
     const int sdim = static_cast<int>(nvox.size());
+    g.sdim = sdim;
     g.nvox.allocate(1, sdim);
     for (int k = 1; k <= sdim; ++k) {
         g.nvox(k) = nvox[static_cast<std::size_t>(k - 1)];

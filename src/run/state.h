@@ -115,9 +115,8 @@ struct RunFilesPart {
     RunSummary summary;              // iteration end, cycle table, density files written
 };
 
-// The dimensions of the (super)space, the cell and its metric.
+// The physical dimensions, the cell and its metric.
 struct CellPart {
-    int sdim = 3;                    // dimension of the (super)space, at most 8
     int rdim = 3;                    // physical dimensions, rdim <= sdim
     int ddim = 0;                    // sdim - rdim, number of q-vectors
     int ncellpar = 0;                // rdim*(rdim+1)/2
@@ -145,8 +144,9 @@ struct SymmetryPart {
     std::string spacegrp = fixed("not given", kLineLen);  // label for the reports
 };
 
-// The voxel grid.
+// The voxel grid of the (super)space.
 struct GridPart {
+    int sdim = 3;                    // dimension of the (super)space, at most 8
     FArray<int> nvox;                // voxels per axis, 1..sdim
     int nvoxtot = 1;                 // number of voxels, product of nvox
     FArray<int> n = unit_strides();  // strides 0..8: n(0)=1, n(k)=n(k-1)*nvox(k)
@@ -202,6 +202,12 @@ struct DensityPart {
 
 // The maximum-entropy algorithm of the keyword algorithm.
 enum class Algorithm { none = 0, sakata_sato = 1, memsys = 2, dual = 3 };
+
+// Its word in the keyword and the reports; Sakata-Sato when none was set.
+inline const char* algorithm_word(Algorithm a) {
+    static constexpr const char* kWords[] = {"S-S", "S-S", "MEMSys", "DUAL"};
+    return kWords[static_cast<int>(a)];
+}
 
 // Run switches and the settings of the input file.
 struct SettingsPart {

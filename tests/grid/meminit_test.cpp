@@ -93,7 +93,7 @@ TEST(GridSetup, ListsReadyForTheIteration) {
     startdensity(x.st);
     calcmodwg(x.st);
     expandrefl(x.st);
-    noregularization(x.st);
+    noregularization(x.st, x.st);
     groupmultiplicities(x.st);
 
     EXPECT_EQ(x.st.normcon, 1);

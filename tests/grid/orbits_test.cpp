@@ -100,7 +100,7 @@ TEST(Rhomultiplicity, CubicGroupPartitionsTheGrid) {
         EXPECT_EQ(*std::min_element(members.begin(), members.end()), members[0]);
         for (int v : members) ++seen[static_cast<std::size_t>(v)];
         for (int s = 1; s <= 48; ++s) {  // closed under every operator
-            Coord8 img = symop(o.st, s, coordinates(o.st, members[0], 1));
+            Coord8 img = symop(o.st, o.st, s, coordinates(o.st, members[0], 1));
             EXPECT_NE(std::find(members.begin(), members.end(), arraylocation(o.st, img, 1)), members.end());
         }
         t += m + 1;

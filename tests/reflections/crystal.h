@@ -58,7 +58,7 @@ inline void build_rhotab(RunState& st) {
         seen[static_cast<std::size_t>(p)] = 1;
         quilmo::Coord8 c = quilmo::coordinates(st, p, 1);
         for (int s = 1; s <= st.nsym; ++s) {
-            quilmo::Coord8 im = quilmo::symop(st, s, c);
+            quilmo::Coord8 im = quilmo::symop(st, st, s, c);
             quilmo::remap(st, im);
             int v = quilmo::arraylocation(st, im, 1);
             if (seen[static_cast<std::size_t>(v)]) continue;

@@ -15,7 +15,6 @@ namespace quilmo_test {
 // The grid `nvox` (sdim = its length): strides n(0..sdim), the voxel count,
 // the last indices of the density and transform arrays, both allocated.
 inline void set_grid(quilmo::RunState& st, const std::vector<int>& nvox) {
-    st.sdim = static_cast<int>(nvox.size());
     static_cast<quilmo::GridPart&>(st) = quilmo::grid_part(nvox);
     st.rho.allocate(0, st.lstrhoel);
     st.sf.allocate(st.sdim, &st.nvox(1));
