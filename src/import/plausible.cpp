@@ -81,10 +81,6 @@ void check_contents(const Composition& c, double volume) {
             bad_input(c.source.file, c.source.line,
                       "the cell contents (" + c.source.item + ") count " + shown(e.count) + " atoms of " + e.symbol +
                           (e.count < 0 ? ", fewer than none" : ", more than a cell of " + shown(volume) + " A^3 holds"));
-    // A formula unit holds an atom at least.
-    if (!(c.z <= kMaxAtomsPerA3 * volume))
-        bad_input(c.source.file, c.source.line, "Z = " + shown(c.z) + " formula units, more than a cell of " +
-                                                    shown(volume) + " A^3 holds");
     check_electrons(c.electrons, volume, c.source);
 }
 

@@ -38,7 +38,7 @@ void check_measurement(double value, double sigma, bool intensity, const std::st
 void check_formula_units(double z, const std::string& file, int line, const std::string& item);
 
 // Cell contents that fit into the volume: no negative count, at most
-// kMaxAtomsPerA3 atoms (and formula units) and kMaxElectronsPerA3 electrons
+// kMaxAtomsPerA3 atoms and kMaxElectronsPerA3 electrons
 // per cubic angstrom; the message names the contents' source.
 void check_contents(const Composition& c, double volume);
 

@@ -9,12 +9,15 @@
 #include "import/amplitudes.h"
 #include "import/crystal.h"
 #include "import/grid.h"
+#include "import/keyword_file.h"
 #include "import/merge.h"
 #include "import/model.h"
 #include "import/operators.h"
+#include "import/problem.h"
 #include "import/program_check.h"
 #include "import/resolution.h"
 #include "input/reader.h"
+#include "textio/format.h"
 #include "textio/lengths.h"
 #include "textio/stop.h"
 #include "textio/text.h"
@@ -220,6 +223,42 @@ TEST(Resolution, BeyondThePhysicalLimitLeftOutNamedOrRefused) {
     const quilmo::ReciprocalSymmetry sym(gemmi::symops_from_hall("P 1"));
     EXPECT_TRUE(sym.possible(cell, 0.01).estimated);
     EXPECT_FALSE(sym.possible(cell, 0.5).estimated);
+}
+
+// Every F line reads back with the program's list-directed reader to the
+// values written: indices of any length stay apart, values too large for
+// the fixed field and sigmas too small for six decimals take an exponent.
+TEST(KeywordFile, FLinesReadBackWhateverTheirValues) {
+    quilmo::KeywordFile k;
+    k.title = "t";
+    k.perform = "fourier";
+    k.cell = {10, 10, 10, 90, 90, 90};
+    k.voxel = {10, 10, 10};
+    k.electrons = 1.5e9;
+    k.operators = {"x1 x2 x3"};
+    k.outputformat = "ccp4";
+    k.f = {{{-100, 1000, 5}, -1.5e8, 2e-9, 3e-9}, {{1, -2, 3}, 12.5, -3.25, 0.5}, {{-999, -999, -999}, 99999999.5, 0, 1e7}};
+    std::vector<quilmo::FLine> back;
+    bool in = false;
+    for (const std::string& l : quilmo::split_lines(quilmo::keyword_text(k))) {
+        if (l == "endf") in = false;
+        if (in) {
+            quilmo::FLine f;
+            int h[3] = {};
+            ASSERT_EQ(quilmo::listread(l, {quilmo::ReadTarget::array(h, 3), f.a, f.b, f.sigma}), quilmo::kReadOk) << l;
+            f.h = {h[0], h[1], h[2]};
+            back.push_back(f);
+        }
+        if (l == "fbegin") in = true;
+    }
+    ASSERT_EQ(back.size(), 4u);
+    EXPECT_EQ(back[0].a, 1.5e9);  // F(000) first
+    EXPECT_NEAR(back[0].sigma, 1e-9, 1e-15);
+    for (std::size_t i = 0; i < k.f.size(); ++i) {
+        EXPECT_EQ(back[i + 1].h, k.f[i].h);
+        for (auto m : {&quilmo::FLine::a, &quilmo::FLine::b, &quilmo::FLine::sigma})
+            EXPECT_NEAR(back[i + 1].*m, k.f[i].*m, 1e-6 * std::max(1.0, std::fabs(k.f[i].*m))) << i;
+    }
 }
 
 }  // namespace
