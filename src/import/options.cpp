@@ -37,7 +37,7 @@ Options:
                     jana, jana+1, xplor
   --algorithm A     maximum entropy by DUAL (default) or S-S
   --seed N          random seed of charge flipping (default AUTO: the clock)
-  --electrons N     electrons per cell, when no file gives the contents
+  --electrons N     electrons per cell (before what the files give)
   --dmin D          leave out the reflections with d < D A
   --hklf 3|4        the .hkl holds F (3) or I (4); default from the HKLF
                     instruction of the SHELX file, else 4
