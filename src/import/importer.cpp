@@ -174,6 +174,27 @@ const std::string& lacking(const Inputs& in) {
     bad_input(r.file, r.end_line, "no reflections" + what + "; the reading stopped at " + r.end);
 }
 
+// Leaves out the reflections beyond the resolution a measurement reaches
+// (with the wavelength of either file) and beyond --dmin; none left ends the
+// import.
+LeftOut limit_resolution(const ImportOptions& o, Inputs& in, const gemmi::UnitCell& cell, ImportReport& rep) {
+    const Crystal* measured = nullptr;
+    for (const Crystal* c : {&in.structure, &in.head})
+        if (!measured && (c->wavelength > 0 || c->diffrn_wavelength > 0)) measured = c;
+    const double wavelength = measured ? std::max(measured->wavelength, measured->diffrn_wavelength) : 0;
+    const LeftOut left =
+        apply_resolution_limit(in.refl, cell, resolution_limit(wavelength, measured ? measured->file : "", o.dmin));
+    if (!left.warning.empty()) rep.warnings.push_back(left.warning);
+    if (in.refl.obs.empty() && in.refl.read > 0) {
+        std::string why = std::to_string(in.refl.rejected) + " with sigma <= 0";
+        if (left.beyond > 0) why += ", " + std::to_string(left.beyond) + " beyond the physical limit";
+        if (left.cut > 0) why += ", " + std::to_string(left.cut) + " beyond --dmin";
+        no_reflections(in.refl, " to use (" + std::to_string(in.refl.read) + " read: " + why + ")");
+    }
+    if (in.refl.obs.empty()) no_reflections(in.refl, "");
+    return left;
+}
+
 }  // namespace
 
 void run_import(const ImportOptions& o, std::ostream& out) {
@@ -201,20 +222,7 @@ void run_import(const ImportOptions& o, std::ostream& out) {
         if (c->source.given()) check_contents(*c, cell.volume);
     if (o.electrons > 0) check_electrons(o.electrons, cell.volume, {"command line", 0, "--electrons"});
 
-    // Reflections beyond the resolution a measurement reaches.
-    const Crystal* measured = nullptr;
-    for (const Crystal* c : {&in.structure, &in.head})
-        if (!measured && (c->wavelength > 0 || c->diffrn_wavelength > 0)) measured = c;
-    const LeftOut left = apply_resolution_limit(
-        in.refl, cell,
-        resolution_limit(measured ? std::max(measured->wavelength, measured->diffrn_wavelength) : 0,
-                         measured ? measured->file : "", o.dmin));
-    if (!left.warning.empty()) rep.warnings.push_back(left.warning);
-    if (in.refl.obs.empty())
-        no_reflections(in.refl, in.refl.read == 0 ? ""
-                                                  : " to use (" + std::to_string(in.refl.read) + " read, " +
-                                                        std::to_string(in.refl.rejected) + " of them with sigma <= 0" +
-                                                        (left.cut > 0 ? ", " + std::to_string(left.cut) + " beyond --dmin" : "") + ")");
+    const LeftOut left = limit_resolution(o, in, cell, rep);
 
     const ReciprocalSymmetry sym(group);
     const MergeResult merged = [&] {
