@@ -14,7 +14,10 @@ class Progress {
 public:
     // `what` names the step and the things counted ("structure factors of
     // the model"); `total` is their number.  A null stream says nothing.
-    Progress(std::ostream* out, std::string what, std::size_t total);
+    // The first line comes after `quiet`, the others `interval` apart.
+    Progress(std::ostream* out, std::string what, std::size_t total,
+             std::chrono::milliseconds quiet = std::chrono::seconds(3),
+             std::chrono::milliseconds interval = std::chrono::seconds(5));
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
@@ -30,6 +33,7 @@ private:
     std::ostream* out_;
     std::string what_;
     std::size_t total_, calls_ = 0;
+    std::chrono::milliseconds interval_;
     std::chrono::steady_clock::time_point start_, next_;
     bool told_ = false;
 };
