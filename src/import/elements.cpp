@@ -98,10 +98,18 @@ std::vector<ElementCount> parse_formula(std::string_view formula, const std::str
 
 std::string composition_text(const Composition& c, bool per_formula_unit) {
     const double div = per_formula_unit && c.z > 0 ? c.z : 1.0;
-    std::string out;
+    // An element named twice (SFAC H and D) is written once, where it first
+    // stands.
+    std::vector<std::pair<std::string, double>> counts;
     for (const ElementCount& e : c.per_cell) {
-        const std::string n = e.count > 0 ? count_text(e.count / div) : "0";
-        if (n != "0") out += (out.empty() ? "" : " ") + e.symbol + n;
+        auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& n) { return n.first == e.symbol; });
+        if (it == counts.end()) counts.emplace_back(e.symbol, e.count);
+        else it->second += e.count;
+    }
+    std::string out;
+    for (const auto& [symbol, count] : counts) {
+        const std::string n = count > 0 ? count_text(count / div) : "0";
+        if (n != "0") out += (out.empty() ? "" : " ") + symbol + n;
     }
     return out;
 }

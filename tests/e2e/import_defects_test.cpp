@@ -115,7 +115,8 @@ TEST(ImportNumbers, EveryKeywordFileWrittenIsReadByTheProgram) {
         std::string line;  // a line of the keyword file
     };
     const std::vector<Case> cases = {
-        {"deuterium in SFAC", {{"s.ins", replaced(ins, "SFAC C H O", "SFAC C D O")}},
+        {"deuterium beside hydrogen in SFAC",
+         {{"s.ins", replaced(replaced(ins, "SFAC C H O", "SFAC C H O D"), "UNIT 24 44 22", "UNIT 24 40 22 4")}},
          {"cf", "--hkl", kImport + "sucrose.hkl", "--cell-from", "s.ins"}, "composition C12 H22 O11 Z 2"},
         {"deuterium in a formula", {{"s.cif", replaced(cif, "'C12 H22 O11'", "'C12 D22 O11'")}},
          {"mem", "--hkl", kImport + "sucrose.hkl", "--model", "s.cif"}, "composition C12 H22 O11 Z 2"},
