@@ -104,6 +104,10 @@ RunResult run_quilmo(const TempDir& dir, const std::vector<std::string>& args,
     return collect(dir, spawn(dir, args));
 }
 
+RunResult run_quilmo_one_cycle(const TempDir& dir, const std::string& title) {
+    return run_quilmo(dir, {title, "1"});
+}
+
 RunResult run_import(const TempDir& dir, const std::vector<std::string>& args) {
     dir.write(".stdin", "");
     return collect(dir, spawn(dir, args, QUILMO_IMPORT_EXE));

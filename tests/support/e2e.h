@@ -37,6 +37,10 @@ struct RunResult {
 RunResult run_quilmo(const TempDir& dir, const std::vector<std::string>& args,
                      const std::string& input = "");
 
+// Runs quilmo on TITLE.Quilmo for one cycle: the shortest run that reads
+// and checks the whole keyword file (an error in it gives status 1).
+RunResult run_quilmo_one_cycle(const TempDir& dir, const std::string& title);
+
 // Runs the quilmo-import program in `dir` with the arguments.
 RunResult run_import(const TempDir& dir, const std::vector<std::string>& args);
 
