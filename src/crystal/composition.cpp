@@ -73,13 +73,22 @@ bool parse_composition(std::string_view s, Composition& c, std::string& error) {
             error = "the count of " + symbol + " must be positive";
             return false;
         }
-        c.atoms.push_back({element, count});
+        add_atoms(c, {element, count});
     }
     if (c.atoms.empty()) {
         error = "no element given";
         return false;
     }
     return true;
+}
+
+void add_atoms(Composition& c, const Constituent& a) {
+    for (Constituent& o : c.atoms)
+        if (o.element == a.element && o.f0 == a.f0) {
+            o.count += a.count;
+            return;
+        }
+    c.atoms.push_back(a);
 }
 
 std::string count_text(double n) {
@@ -100,13 +109,23 @@ std::string count_text(double n) {
 }
 
 std::string formula_text(const Composition& c, bool per_cell) {
-    std::string out;
+    // An element given twice (with its own f(0) once) is written once, where
+    // it first stands.
+    std::vector<std::pair<const Element*, double>> counts;
     for (const Constituent& a : c.atoms) {
-        const double n = per_cell ? c.per_cell(a) : a.count;
+        auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& n) { return n.first == a.element; });
+        if (it == counts.end())
+            counts.emplace_back(a.element, a.count);
+        else
+            it->second += a.count;
+    }
+    std::string out;
+    for (const auto& [element, count] : counts) {
+        const double n = per_cell && c.z > 0 ? count * c.z : count;
         const std::string t = n > 0 ? count_text(n) : "0";
         if (t == "0") continue;
         if (!out.empty()) out += ' ';
-        out.append(a.element->symbol).append(t);
+        out.append(element->symbol).append(t);
     }
     return out;
 }

@@ -9,7 +9,7 @@ namespace {
 
 // Neutron scattering lengths: Neutron News 3 (1992) 29-37, as tabulated by
 // NIST; 0 where the table has none.
-constexpr Element kElements[] = {
+const std::vector<Element> kElements = {
     {"H", 1, -3.739}, {"He", 2, 3.26}, {"Li", 3, -1.9}, {"Be", 4, 7.79}, {"B", 5, 5.3}, {"C", 6, 6.646},
     {"N", 7, 9.36}, {"O", 8, 5.803}, {"F", 9, 5.654}, {"Ne", 10, 4.566}, {"Na", 11, 3.63}, {"Mg", 12, 5.375},
     {"Al", 13, 3.449}, {"Si", 14, 4.1491}, {"P", 15, 5.13}, {"S", 16, 2.847}, {"Cl", 17, 9.577},
@@ -39,7 +39,7 @@ char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned 
 
 }  // namespace
 
-std::span<const Element> elements() { return kElements; }
+const std::vector<Element>& elements() { return kElements; }
 
 const Element* element_by_symbol(std::string_view symbol) {
     for (const Element& e : kElements)

@@ -4,8 +4,8 @@
 // share this one table.
 #pragma once
 
-#include <span>
 #include <string_view>
+#include <vector>
 
 namespace quilmo {
 
@@ -18,7 +18,7 @@ struct Element {
 };
 
 // Hydrogen to oganesson in the order of the atomic numbers, then D and T.
-std::span<const Element> elements();
+const std::vector<Element>& elements();
 
 // The element of a symbol written as the periodic table writes it ("Cl",
 // "D"), or null.

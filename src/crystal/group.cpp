@@ -13,12 +13,6 @@ bool contains(const std::vector<Operator>& list, const Operator& op) {
     return std::find(list.begin(), list.end(), op) != list.end();
 }
 
-// The zero vector and the identity first, in place.
-void identity_first(std::vector<Operator>& list, int dim) {
-    const auto it = std::find(list.begin(), list.end(), Operator::identity(dim));
-    if (it != list.end()) std::rotate(list.begin(), it, it + 1);
-}
-
 }  // namespace
 
 std::vector<Operator> Group::all() const {
@@ -50,21 +44,32 @@ bool Group::is_closed() const {
     return true;
 }
 
+bool Group::same_as(const Group& other) const {
+    if (ops.size() != other.ops.size() || centering.size() != other.centering.size()) return false;
+    std::vector<Operator> a = all(), b = other.all();
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return a == b;
+}
+
 Group split_centering(const std::vector<Operator>& list) {
-    Group g;
     const int dim = list.empty() ? 3 : list.front().dim;
+    Group g;
+    g.ops.push_back(Operator::identity(dim));
     for (const Operator& op : list) {
-        const Operator w = op.wrapped();
-        if (w.is_translation()) {
-            if (!contains(g.centering, w)) g.centering.push_back(w);
-        } else if (std::none_of(g.ops.begin(), g.ops.end(), [&](const Operator& o) { return same_rotation(o, w); })) {
-            g.ops.push_back(w);
+        const auto old = std::find_if(g.ops.begin(), g.ops.end(), [&](const Operator& o) { return same_rotation(o, op); });
+        if (old == g.ops.end()) {
+            g.ops.push_back(op);
+            continue;
         }
+        if (op.is_translation()) g.centering.push_back(op);
+        if (op.tran == std::array<int, kMaxDim>{}) old->tran = op.tran;
     }
-    g.ops.insert(g.ops.begin(), Operator::identity(dim));
-    identity_first(g.centering, dim);
-    if (g.centering.empty() || !(g.centering.front() == Operator::identity(dim)))
+    const auto zero = std::find(g.centering.begin(), g.centering.end(), Operator::identity(dim));
+    if (zero == g.centering.end())
         g.centering.insert(g.centering.begin(), Operator::identity(dim));
+    else
+        std::iter_swap(g.centering.begin(), zero);
     return g;
 }
 

@@ -26,12 +26,15 @@ struct Group {
     // Every product of two operators of the complete list is in it, up to
     // whole-cell translations.
     bool is_closed() const;
+    // The same complete list, up to whole-cell translations.
+    bool same_as(const Group& other) const;
 };
 
 // The group of an operator list that is closed up to whole-cell
-// translations: the pure translations become the centering vectors, and one
-// operator of each rotation stays, the first of the list (wrapped).  The
-// identity and the zero vector come first.
+// translations: the pure translations become the centering vectors, in
+// the order of the list with the zero vector swapped to the front; the
+// identity comes first, then one operator of each other rotation, the
+// first of the list, or the one without translation when the list has it.
 Group split_centering(const std::vector<Operator>& list);
 
 // The group that the operators generate, with the given centering vectors

@@ -45,8 +45,17 @@ struct Operator {
     // superspace operator leaves them among themselves.
     Operator part3() const;
 
-    bool operator==(const Operator&) const = default;
-    auto operator<=>(const Operator&) const = default;
+    // Equal in every entry; ordered by dimension, rotation row by row,
+    // translation (the order of gemmi's operators in sets and sorts).
+    friend bool operator==(const Operator& a, const Operator& b) {
+        return a.dim == b.dim && a.rot == b.rot && a.tran == b.tran;
+    }
+    friend bool operator!=(const Operator& a, const Operator& b) { return !(a == b); }
+    friend bool operator<(const Operator& a, const Operator& b) {
+        if (a.dim != b.dim) return a.dim < b.dim;
+        if (a.rot != b.rot) return a.rot < b.rot;
+        return a.tran < b.tran;
+    }
 };
 
 // The numerator over kDen of a translation x, or nothing when x is no whole

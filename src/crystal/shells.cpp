@@ -6,6 +6,41 @@
 
 namespace quilmo {
 
+std::array<int, kMaxDim> indices_under(const Operator& op, std::span<const int> h) {
+    std::array<int, kMaxDim> out{};
+    for (std::size_t j = 0; j < h.size(); ++j)
+        for (std::size_t i = 0; i < h.size(); ++i) out[j] += h[i] * op.rot[i][j];
+    return out;
+}
+
+long phase_numerator(const Operator& op, std::span<const int> h) {
+    long s = 0;
+    for (std::size_t i = 0; i < h.size(); ++i) s += static_cast<long>(h[i]) * op.tran[i];
+    return s;
+}
+
+bool is_absent(const Group& g, std::span<const int> h) {
+    for (const Operator& c : g.centering)
+        if (phase_numerator(c, h) % kDen != 0) return true;
+    for (const Operator& op : g.ops) {
+        const std::array<int, kMaxDim> hr = indices_under(op, h);
+        if (!std::equal(h.begin(), h.end(), hr.begin())) continue;
+        for (const Operator& c : g.centering)
+            if ((phase_numerator(op, h) + phase_numerator(c, h)) % kDen != 0) return true;
+    }
+    return false;
+}
+
+bool is_centric(const Group& g, std::span<const int> h) {
+    for (const Operator& op : g.ops) {
+        const std::array<int, kMaxDim> hr = indices_under(op, h);
+        bool minus = true;
+        for (std::size_t i = 0; i < h.size(); ++i) minus = minus && hr[i] == -h[i];
+        if (minus) return true;
+    }
+    return false;
+}
+
 int epsilon(std::span<const int> h, std::span<const Operator> all) {
     const int dim = static_cast<int>(h.size());
     int eps = 0;

@@ -1,16 +1,30 @@
-// Statistics of reflections in resolution shells: shells of equal count,
-// the mean intensity of each, the Wilson line through them, and the
-// epsilon factors that put intensities of special reflections on the
-// footing of general ones.
+// Reflections under the symmetry of the crystal and their statistics in
+// resolution shells: absences, centric reflections and the epsilon factors
+// that put intensities of special reflections on the footing of general
+// ones; shells of equal count, the mean intensity of each, and the Wilson
+// line through them.
 #pragma once
 
 #include <array>
 #include <span>
 #include <vector>
 
-#include "crystal/operator.h"
+#include "crystal/group.h"
 
 namespace quilmo {
+
+// Reflections h (indices in the dimension of the group) under the group:
+// absent when some operator that keeps h gives it a phase shift other than
+// whole turns; centric when some operator turns h into -h.
+bool is_absent(const Group& g, std::span<const int> h);
+bool is_centric(const Group& g, std::span<const int> h);
+
+// h R, the indices of h under the rotation of an operator.
+std::array<int, kMaxDim> indices_under(const Operator& op, std::span<const int> h);
+
+// h t in numerators over kDen: the phase shift of an operator at h is
+// -2 pi h t.
+long phase_numerator(const Operator& op, std::span<const int> h);
 
 // epsilon(h): how many operators of the complete list (centering included)
 // leave the indices h unchanged, h R = h; at least 1.

@@ -199,7 +199,7 @@ void read_symmetry(const CifText& t, const cif::Block& b, Crystal& c) {
     if (ops.found()) {
         // No space group has more than 192 operators.
         if (ops.length() > 192) bad_input(t.file, ops.item->line_number, "more than 192 symmetry operators");
-        std::vector<gemmi::Op> list;
+        std::vector<Operator> list;
         for (std::size_t r = 0; r < ops.length(); ++r) list.push_back(parse_operator(ops.str(r), t.file, ops.line(r)));
         c.group = group_from_list(list, t.file, ops.line(0));
         c.group_source = {t.file, ops.line(0), ops.tag};

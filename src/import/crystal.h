@@ -8,7 +8,8 @@
 #include <vector>
 
 #include <gemmi/small.hpp>
-#include <gemmi/symmetry.hpp>
+
+#include "crystal/group.h"
 
 namespace quilmo {
 
@@ -43,7 +44,7 @@ struct Crystal {
     Source cell_source;
     double wavelength = 0;            // A, of a SHELX CELL; 0 when not given
     double diffrn_wavelength = 0;     // A, of a CIF (_diffrn_radiation_wavelength); 0 when not given
-    gemmi::GroupOps group;            // point operators (identity first) and centering vectors
+    Group group;                      // point operators (identity first) and centering vectors
     Source group_source;              // empty when the file gives no symmetry
     std::string symbol;               // space-group symbol as the file gives it, may be empty
     Composition composition;

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include <gemmi/symmetry.hpp>
+#include "crystal/group.h"
 
 namespace quilmo {
 
@@ -16,7 +16,7 @@ struct GridRule {
     std::array<int, 3> divisor{1, 1, 1};
     std::array<int, 3> coupled{0, 1, 2};
 };
-GridRule grid_rule(const gemmi::GroupOps& group);
+GridRule grid_rule(const Group& group);
 
 // The smallest grid that the rule allows with a voxel edge of at most
 // `step` A along every axis, more than 2 max|h_i| points along axis i, and

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "crystal/notation.h"
 #include "import/amplitudes.h"
 #include "import/cif.h"
 #include "import/elements.h"
@@ -99,7 +100,7 @@ Inputs read_inputs(const ImportOptions& o, ImportReport& rep) {
     const bool sgroup = in.structure.group_source.given(), hgroup = in.head.group_source.given();
     if (!sgroup && !hgroup) bad_input(in.cell->file, "no symmetry: neither operators nor a space-group symbol");
     in.group = sgroup ? &in.structure : &in.head;
-    if (sgroup && hgroup && !in.structure.group.is_same_as(in.head.group))
+    if (sgroup && hgroup && !in.structure.group.same_as(in.head.group))
         rep.warnings.push_back("the symmetry of " + in.head.file + " differs from that of " + in.structure.file +
                                "; that of " + in.structure.file + " is used");
     if (o.use_atoms)
@@ -113,17 +114,17 @@ struct SymmetryLines {
     std::vector<std::string> operators, centers;
 };
 
-SymmetryLines symmetry_lines(const Crystal& c, const gemmi::GroupOps& g, const std::array<double, 6>& cell) {
+SymmetryLines symmetry_lines(const Crystal& c, const Group& g, const std::array<double, 6>& cell) {
     SymmetryLines s;
-    for (const gemmi::Op& op : g.sym_ops) s.operators.push_back(program_operator(op));
-    for (const gemmi::Op::Tran& t : g.cen_ops)
-        if (t != gemmi::Op::Tran{0, 0, 0}) s.centers.push_back(program_center(t));
+    for (const Operator& op : g.ops) s.operators.push_back(program_words(op));
+    for (const Operator& t : g.centering)
+        if (!t.is_identity()) s.centers.push_back(program_center(t));
     const std::string complaint = program_symmetry_check(cell, s.operators, s.centers, grid_rule(g).divisor);
     if (!complaint.empty()) {
         std::string ops;
-        for (const gemmi::Op& op : g.sym_ops) ops += (ops.empty() ? "" : "; ") + op.triplet();
-        for (const gemmi::Op::Tran& t : g.cen_ops)
-            if (t != gemmi::Op::Tran{0, 0, 0}) ops += "; centering " + program_center(t);
+        for (const Operator& op : g.ops) ops += (ops.empty() ? "" : "; ") + triplet(op, TripletStyle::cif);
+        for (const Operator& t : g.centering)
+            if (!t.is_identity()) ops += "; centering " + program_center(t);
         // The first complaint with the lines that continue it.
         std::string text;
         for (const std::string& l : split_lines(complaint)) {
@@ -201,7 +202,7 @@ void run_import(const ImportOptions& o, std::ostream& out) {
     ImportReport rep;
     Inputs in = read_inputs(o, rep);
     const Crystal& base = *in.cell;
-    const gemmi::GroupOps& group = in.group->group;
+    const Group& group = in.group->group;
     const bool needs_phases = o.run == ImportRun::mem || o.run == ImportRun::fourier;
     const bool mem_keywords = o.run != ImportRun::cf;
     const bool model_phases = needs_phases && !in.refl.phased;
@@ -370,8 +371,8 @@ void run_import(const ImportOptions& o, std::ostream& out) {
     }
     rep.cell = cell_text(base.cell) + " (" + where(base.cell_source) + ")";
     const std::string gname = k.spacegroup.empty() ? "a group not in the tables" : k.spacegroup;
-    const std::size_t ncen = group.cen_ops.size();
-    rep.group = gname + ", order " + std::to_string(group.order()) + " (" + std::to_string(group.sym_ops.size()) +
+    const std::size_t ncen = group.centering.size();
+    rep.group = gname + ", order " + std::to_string(group.order()) + " (" + std::to_string(group.ops.size()) +
                 " point operators" +
                 (ncen > 1 ? " x " + std::to_string(ncen) + " lattice points" : std::string(", primitive")) + "), " +
                 (k.centro ? "centrosymmetric" : "acentric");
@@ -393,7 +394,7 @@ void run_import(const ImportOptions& o, std::ostream& out) {
                       in.refl.intensities ? "I" : "F", strong[i].value / strong[i].sigma);
         rep.strong_list.push_back(buf);
     }
-    rep.laue = table ? table->laue_str() : "of " + std::to_string(2 * group.sym_ops.size() / (k.centro ? 2 : 1)) + " operations";
+    rep.laue = table ? table->laue_str() : "of " + std::to_string(2 * group.ops.size() / (k.centro ? 2 : 1)) + " operations";
     rep.anomalous_merged = !k.centro;
     rep.dmin = dmin;
     const ReciprocalSymmetry::Possible possible = [&] {

@@ -7,6 +7,7 @@
 #include <gemmi/it92.hpp>
 #include <gemmi/sfcalc.hpp>
 
+#include "import/operators.h"
 #include "import/problem.h"
 
 namespace quilmo {
@@ -27,8 +28,9 @@ gemmi::SmallStructure with_images(const Crystal& c) {
     gemmi::SmallStructure s = c.model;
     s.cell = gemmi::UnitCell(c.cell);
     s.cell.images.clear();
-    for (gemmi::Op op : c.group) {
-        if (op == gemmi::Op::identity()) continue;
+    for (const Operator& o : c.group.all()) {
+        if (o == Operator::identity(3)) continue;
+        const gemmi::Op op = gemmi_op(o);
         s.cell.images.push_back(gemmi::FTransform(gemmi::Transform{gemmi::rot_as_mat33(op), gemmi::tran_as_vec3(op)}));
     }
     s.cell.cs_count = static_cast<short>(s.cell.images.size());

@@ -106,7 +106,7 @@ struct Reader {
     const std::string& file;
     Crystal c;
     int latt = 1, latt_line = 0;
-    std::vector<gemmi::Op> symm;
+    std::vector<Operator> symm;
     std::vector<ElementCount> sfac;
     std::vector<double> unit;
     int unit_line = 0;

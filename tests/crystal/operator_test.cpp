@@ -91,10 +91,15 @@ TEST(Group, SplitAndGeneratedGiveTheSameGroup) {
                                         op({1, 0, 0, 0, -1, 0, 0, 0, 1}, {0, 0, 0.5}),
                                         op({-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0.5, 0.5, 0.5}),
                                         op({1, 0, 0, 0, -1, 0, 0, 0, 1}, {0.5, 0.5, 0.5})};
-    const Group split = split_centering(list);
+    std::vector<Operator> wrapped;
+    for (const Operator& o : list) wrapped.push_back(o.wrapped());
+    const Group split = split_centering(wrapped);
     ASSERT_EQ(split.ops.size(), 4u);
     ASSERT_EQ(split.centering.size(), 2u);
     EXPECT_EQ(split.ops[0], kE);
+    // The inversion without translation stands for its rotation, though
+    // another came first; the zero vector is swapped to the front.
+    EXPECT_EQ(split.ops[1], kInv);
     EXPECT_EQ(split.centering[0], kE);
     EXPECT_EQ(split.centering[1], shift_op({0.5, 0.5, 0}));
     EXPECT_TRUE(split.is_closed());

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "crystal/notation.h"
 #include "import/cif.h"
 #include "import/elements.h"
 #include "import/hkl.h"
@@ -49,10 +50,10 @@ TEST(ShelxReader, ResFileWithEverythingAReaderMustPassOver) {
     EXPECT_DOUBLE_EQ(c.cell[4], 100);
     EXPECT_EQ(c.cell_source.line, 2);
     // I-centred and centrosymmetric: 1, 2-fold, their inversions; 2 lattice points.
-    EXPECT_EQ(c.group.sym_ops.size(), 4u);
-    EXPECT_EQ(c.group.cen_ops.size(), 2u);
+    EXPECT_EQ(c.group.ops.size(), 4u);
+    EXPECT_EQ(c.group.centering.size(), 2u);
     EXPECT_TRUE(c.group.is_centrosymmetric());
-    EXPECT_EQ(c.group.sym_ops[1].triplet(), "-x+1/2,y,-z");
+    EXPECT_EQ(quilmo::triplet(c.group.ops[1], quilmo::TripletStyle::cif), "-x+1/2,y,-z");
     // The long form's f(0) = a1 + a2 + a3 + a4 + c counts for iron.
     EXPECT_EQ(quilmo::composition_text(c.composition, false), "C16 N8 Fe4");
     EXPECT_EQ(quilmo::composition_text(c.composition, true), "C4 N2 Fe");
@@ -167,7 +168,7 @@ TEST(CifReader, SymmetryFromHallOrHermannMauguinSymbolOrTableNumber) {
     for (const Case& k : cases) {
         const Crystal c = quilmo::read_cif_crystal(cell + k.items, "t.cif");
         EXPECT_EQ(c.group.order(), k.order) << k.items;
-        EXPECT_EQ(static_cast<int>(c.group.cen_ops.size()), k.centering) << k.items;
+        EXPECT_EQ(static_cast<int>(c.group.centering.size()), k.centering) << k.items;
         EXPECT_EQ(c.group.is_centrosymmetric(), k.centro) << k.items;
         EXPECT_EQ(c.group_source.line, 8) << k.items;
     }
