@@ -68,7 +68,7 @@ struct Inputs {
     Crystal structure;     // from --model or --cell-from (file empty when not given)
     Crystal head;          // what a reflection CIF says of the crystal
     ReflectionFile refl;
-    Composition atoms;               // what the atoms of the structure file hold
+    Contents atoms;                  // what the atoms of the structure file hold
     const Crystal* cell = nullptr;   // the crystal whose cell is used
     const Crystal* group = nullptr;  // the crystal whose symmetry is used
 };
@@ -140,9 +140,9 @@ SymmetryLines symmetry_lines(const Crystal& c, const Group& g, const std::array<
 
 // The cell contents: those a structure file or a reflection CIF states,
 // else those of the atoms.
-const Composition& contents(const Inputs& in) {
+const Contents& contents(const Inputs& in) {
     for (const Crystal* c : {&in.structure, &in.head})
-        if (!c->composition.per_cell.empty()) return c->composition;
+        if (!c->contents.composition.atoms.empty()) return c->contents;
     return in.atoms;
 }
 
@@ -152,7 +152,7 @@ double electrons(const ImportOptions& o, const Inputs& in, std::string& text) {
         text = fmt("%.6g", o.electrons) + " per cell (--electrons)";
         return o.electrons;
     }
-    for (const Composition* comp : {&in.structure.composition, &in.head.composition, &in.atoms}) {
+    for (const Contents* comp : {&in.structure.contents, &in.head.contents, &in.atoms}) {
         if (comp->electrons > 0) {
             const std::string formula = composition_text(*comp, false);
             text = fmt("%.6g", comp->electrons) + " per cell (" + (formula.empty() ? "" : formula + ", ") + "from " +
@@ -219,7 +219,7 @@ void run_import(const ImportOptions& o, std::ostream& out) {
     // Contents and electrons that no cell of this volume holds end the
     // import before they reach the keyword file.
     const gemmi::UnitCell cell(base.cell);
-    for (const Composition* c : {&in.structure.composition, &in.head.composition, &in.atoms})
+    for (const Contents* c : {&in.structure.contents, &in.head.contents, &in.atoms})
         if (c->source.given()) check_contents(*c, cell.volume);
     if (o.electrons > 0) check_electrons(o.electrons, cell.volume, {"command line", 0, "--electrons"});
 
@@ -301,15 +301,16 @@ void run_import(const ImportOptions& o, std::ostream& out) {
         std::vector<MergedReflection> inten = u;
         if (!in.refl.intensities)
             for (MergedReflection& m : inten) m.value = m.value * std::fabs(m.value);
-        Composition comp = contents(in);
+        Contents comp = contents(in);
         // Electrons given on the command line are those of the whole cell:
         // the contents stand for them in proportion.
         std::string scaled;
         if (o.electrons > 0 && comp.electrons > 0 && std::fabs(o.electrons / comp.electrons - 1) > 1e-9) {
-            for (ElementCount& e : comp.per_cell) e.count *= o.electrons / comp.electrons;
+            for (Constituent& a : comp.composition.atoms) a.count *= o.electrons / comp.electrons;
             scaled = " scaled to " + fmt("%.6g", o.electrons) + " electrons";
         }
-        const WilsonScale w = wilson_scale(inten, comp, comp.source.given() ? comp.source.file : lacking(in));
+        const WilsonScale w =
+            wilson_scale(inten, comp.composition, comp.source.given() ? comp.source.file : lacking(in));
         scale = 1 / std::sqrt(w.k);
         rep.scale = "Wilson plot from " + composition_text(contents(in), false) + scaled + ": K = " +
                     fmt("%.5g", w.k) + (w.shells > 1 ? ", B = " + fmt("%.2f", w.b) + " A^2" : ", B not fitted") +
@@ -334,7 +335,7 @@ void run_import(const ImportOptions& o, std::ostream& out) {
     k.voxel = grid;
     k.electrons = nel;
     k.composition = composition_text(contents(in), true);
-    k.z = contents(in).z;
+    k.z = contents(in).composition.z;
     // The program reads a line of 132 characters.
     if (k.composition.size() > 100) {
         rep.warnings.push_back("the cell contents hold too many elements for the composition line, which is left out");

@@ -95,8 +95,8 @@ void make_occupancies_crystallographic(Crystal& c) {
     c.chemical_occupancies = false;
 }
 
-Composition atom_contents(const Crystal& c) {
-    Composition out;
+Contents atom_contents(const Crystal& c) {
+    Contents out;
     if (c.model.sites.empty()) return out;
     std::map<std::string, double> count;
     for (const auto& site : c.model.sites) {
@@ -110,13 +110,14 @@ Composition atom_contents(const Crystal& c) {
     if (count.count("C")) order = {"C", "H"};
     for (const auto& [symbol, n] : count)
         if (std::find(order.begin(), order.end(), symbol) == order.end()) order.push_back(symbol);
+    const double z = c.contents.composition.z;
+    out.composition.z = z;
     for (const std::string& symbol : order) {
         if (!count.count(symbol)) continue;
-        ElementCount e{symbol, count[symbol], static_cast<double>(gemmi::Element(symbol).atomic_number())};
-        out.per_cell.push_back(e);
-        out.electrons += e.count * e.electrons;
+        const Constituent a{element_by_symbol(symbol), z > 0 ? count[symbol] / z : count[symbol]};
+        out.composition.atoms.push_back(a);
+        out.electrons += count[symbol] * a.electrons();
     }
-    out.z = c.composition.z;
     out.source = {c.file, c.atoms_line, "the atoms"};
     return out;
 }

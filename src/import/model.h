@@ -36,6 +36,6 @@ void make_occupancies_crystallographic(Crystal& c);
 // summed over the symmetry images (the occupancies per crystallographic
 // site, see above), deuterium counted as hydrogen, the elements in Hill's
 // order; Z as the file gives it.  Empty without atoms.
-Composition atom_contents(const Crystal& c);
+Contents atom_contents(const Crystal& c);
 
 }  // namespace quilmo

@@ -40,7 +40,7 @@ void check_formula_units(double z, const std::string& file, int line, const std:
 // Cell contents that fit into the volume: no negative count, at most
 // kMaxAtomsPerA3 atoms and kMaxElectronsPerA3 electrons
 // per cubic angstrom; the message names the contents' source.
-void check_contents(const Composition& c, double volume);
+void check_contents(const Contents& c, double volume);
 
 // Electrons per cell that fit into the volume; `s` is their source.
 void check_electrons(double electrons, double volume, const Source& s);

@@ -18,10 +18,9 @@ constexpr double kWilsonStol2 = 1.0 / 64;  // d = 4 A
 // sum_j f_j(s)^2 over the atoms of the cell.
 double sum_f2(const Composition& c, double stol2) {
     double s = 0;
-    for (const ElementCount& e : c.per_cell) {
-        const gemmi::El el = element_of(e.symbol);
-        const double f = gemmi::IT92<double>::get(el).calculate_sf(stol2);
-        s += e.count * f * f;
+    for (const Constituent& a : c.atoms) {
+        const double f = gemmi::IT92<double>::get(gemmi_element(*a.element)).calculate_sf(stol2);
+        s += c.per_cell(a) * f * f;
     }
     return s;
 }
@@ -29,11 +28,12 @@ double sum_f2(const Composition& c, double stol2) {
 }  // namespace
 
 WilsonScale wilson_scale(const std::vector<MergedReflection>& refl, const Composition& contents, const std::string& file) {
-    if (contents.per_cell.empty())
+    if (contents.atoms.empty())
         bad_input(file, "a Wilson plot needs the contents of the cell (SFAC/UNIT, a formula and Z, or atoms); "
                         "give them, or --no-wilson");
-    for (const ElementCount& e : contents.per_cell)
-        if (!gemmi::IT92<double>::has(element_of(e.symbol))) bad_input(file, "no form factor for element " + e.symbol);
+    for (const Constituent& a : contents.atoms)
+        if (!gemmi::IT92<double>::has(gemmi_element(*a.element)))
+            bad_input(file, "no form factor for element " + std::string(a.element->symbol));
     const std::vector<Shell> all = intensity_shells(refl, kWilsonPerShell).shells;
     std::vector<Shell> use;
     for (const Shell& s : all)

@@ -4,6 +4,8 @@
 // reflection loops with A and B.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <cmath>
 
 #include "crystal/notation.h"
@@ -55,10 +57,10 @@ TEST(ShelxReader, ResFileWithEverythingAReaderMustPassOver) {
     EXPECT_TRUE(c.group.is_centrosymmetric());
     EXPECT_EQ(quilmo::triplet(c.group.ops[1], quilmo::TripletStyle::cif), "-x+1/2,y,-z");
     // The long form's f(0) = a1 + a2 + a3 + a4 + c counts for iron.
-    EXPECT_EQ(quilmo::composition_text(c.composition, false), "C16 N8 Fe4");
-    EXPECT_EQ(quilmo::composition_text(c.composition, true), "C4 N2 Fe");
-    EXPECT_DOUBLE_EQ(c.composition.z, 4);
-    EXPECT_NEAR(c.composition.electrons, 16 * 6 + 8 * 7 + 4 * 25.9904, 1e-9);
+    EXPECT_EQ(quilmo::composition_text(c.contents, false), "C16 N8 Fe4");
+    EXPECT_EQ(quilmo::composition_text(c.contents, true), "C4 N2 Fe");
+    EXPECT_DOUBLE_EQ(c.contents.composition.z, 4);
+    EXPECT_NEAR(c.contents.electrons, 16 * 6 + 8 * 7 + 4 * 25.9904, 1e-9);
     // Atoms: no Q-peaks, fixed values, free variables, riding hydrogen.
     ASSERT_EQ(c.model.sites.size(), 4u);
     const auto& fe = c.model.sites[0];
@@ -137,8 +139,8 @@ TEST(CifReader, ModelWithUncertaintiesIdColumnsAndAnisotropicAtoms) {
     EXPECT_DOUBLE_EQ(c.cell[4], 102.984);
     EXPECT_EQ(c.group.order(), 2);
     EXPECT_EQ(c.group_source.line, 15);
-    EXPECT_DOUBLE_EQ(c.composition.electrons, 364);
-    EXPECT_EQ(quilmo::composition_text(c.composition, true), "C12 H22 O11");
+    EXPECT_DOUBLE_EQ(c.contents.electrons, 364);
+    EXPECT_EQ(quilmo::composition_text(c.contents, true), "C12 H22 O11");
     ASSERT_EQ(c.model.sites.size(), 2u);
     EXPECT_DOUBLE_EQ(c.model.sites[0].aniso.u23, -0.002);
     EXPECT_NEAR(c.model.sites[0].u_iso, quilmo::u_equivalent(c.model.sites[0].aniso, c.cell), 1e-15);
@@ -260,11 +262,43 @@ TEST(Readers, RefuseNumbersThatNoCrystalOrMeasurementHas) {
 // Counts as the program's composition keyword reads them: no exponent, no
 // zero; deuterium counted as hydrogen.
 TEST(Composition, CountsInDigitsAndPointAndDeuteriumAsHydrogen) {
-    quilmo::Composition c;
-    c.per_cell = quilmo::parse_formula("D2 O C0.000000004 Cl0.0833333 Na12345.67 K1000000", "t.cif", 1);
-    c.z = 4;
+    quilmo::Contents c;
+    c.composition = quilmo::parse_formula("D2 O C0.000000004 Cl0.0833333 Na12345.67 K1000000", "t.cif", 1);
+    c.composition.z = 4;
+    for (quilmo::Constituent& a : c.composition.atoms) a.count /= 4;
     EXPECT_EQ(quilmo::composition_text(c, true), "H0.5 O0.25 Cl0.02083 Na3086 K250000");
     EXPECT_EQ(quilmo::composition_text(c, false), "H2 O Cl0.08333 Na12346 K1000000");
+}
+
+// Every element and isotope that a structure file may name and the importer
+// accepts, in either case, becomes contents that the program's composition
+// keyword reads with the same electrons.
+TEST(Composition, EveryElementTheImporterAcceptsIsOneTheProgramReads) {
+    int accepted = 0;
+    for (const quilmo::Element& e : quilmo::elements()) {
+        std::string upper = e.symbol;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (const std::string& name : {std::string(e.symbol), upper, upper + "1", std::string(e.symbol) + "+"}) {
+            const quilmo::Element* named = nullptr;
+            try {
+                named = &quilmo::element_named(name, "t.ins", 1);
+            } catch (const quilmo::RunStop&) {
+                continue;
+            }
+            ++accepted;
+            quilmo::Contents c;
+            c.composition.atoms.push_back({named, 2});
+            c.composition.z = 4;
+            quilmo::Composition read;
+            std::string error;
+            const std::string line = quilmo::composition_text(c, true) + " Z 4";
+            ASSERT_TRUE(quilmo::parse_composition(line, read, error)) << name << ": " << line << ": " << error;
+            EXPECT_EQ(read.electrons(), c.composition.electrons()) << name;
+            EXPECT_EQ(read.atoms[0].element->z, e.z) << name;
+        }
+    }
+    // H to Cf and the hydrogen isotopes, in four spellings each.
+    EXPECT_EQ(accepted, 4 * (98 + 2));
 }
 
 }  // namespace
