@@ -14,16 +14,17 @@ namespace {
 // Arithmetic, not a choice, so that the compiler runs several voxels at
 // once: it keeps a conditional store as a branch.  Not inlined: the
 // promise that the rows do not overlap would be lost.  A step is taken only
-// to a strictly higher neighbour (the best starts at 0), so every ascent
-// ends, NaN values or not.
+// to a strictly higher neighbour (the best starts at 0) whose value is a
+// finite number (nb - nb is 0 for those alone), and a NaN slope never
+// replaces the best: so every ascent rises and ends, whatever the map holds.
 [[gnu::noinline]] void steeper(const double* __restrict nb, const double* __restrict cur,
                                double* __restrict best, double* __restrict dir, int lo, int hi, double wo,
                                double o) {
     for (int i = lo; i < hi; ++i) {
         const double s = (nb[i] - cur[i]) * wo, b0 = best[i];
-        const double better = s > b0;
+        const bool better = (s > b0) & (nb[i] - nb[i] == 0);
         dir[i] += better * (o - dir[i]);
-        best[i] = std::max(s, b0);  // this order is a single instruction; a NaN is never better
+        best[i] = better ? s : b0;
     }
 }
 
@@ -78,8 +79,8 @@ Basins gridbasins(const double* rho, const std::array<int, 3>& nv, const std::ar
                     steeper(nb, cur, best, dir, lo, hi, wo, o);
                     if (a == 1) continue;
                     const int i = a == 0 ? 0 : nx - 1;
-                    const double s = (rho[neighbour(i, a, r)] - cur[i]) * wo;
-                    if (s > best[i]) best[i] = s, dir[i] = o;
+                    const double to = rho[neighbour(i, a, r)], s = (to - cur[i]) * wo;
+                    if (s > best[i] && std::isfinite(to)) best[i] = s, dir[i] = o;
                 }
             for (int i = 0; i < nx; ++i) {
                 const long v = row[4] + i;
@@ -90,7 +91,7 @@ Basins gridbasins(const double* rho, const std::array<int, 3>& nv, const std::ar
                 } else {
                     for (int o = 0; o < 27 && u == v; ++o) {
                         const long t = neighbour(i, o % 3, o / 3);
-                        if (rho[t] == cur[i] && t > v) u = t;
+                        if (rho[t] == cur[i] && t > v && std::isfinite(cur[i])) u = t;
                     }
                 }
                 up[v] = static_cast<int>(u);
@@ -98,8 +99,9 @@ Basins gridbasins(const double* rho, const std::array<int, 3>& nv, const std::ar
         }
 
     // In the same array a label m is held as -(m + 1), a step as the voxel
-    // it goes to.  Every ascent rises strictly in (value, index), so it ends
-    // at a maximum; the path is labelled on a second walk.
+    // it goes to.  Every ascent rises strictly in (value, index) through
+    // finite values, so it ends at a maximum; the path is labelled on a
+    // second walk.
     for (long v = 0; v < n; ++v)
         if (up[v] == v) {
             up[v] = -static_cast<int>(b.maxima.size()) - 1;
