@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 
@@ -74,9 +76,12 @@ bool open_run_file(TextOut& out, const std::string& name, TextOut::Mode mode) {
 
 void open_log(RunState& st, TextOut::Mode mode) {
     if (st.log.is_open()) return;
+    errno = 0;
     if (!open_run_file(st.log, trim(st.logfile), mode)) {
+        // A log of this run that is gone has no system reason of its own.
+        const int reason = errno != 0 ? errno : ENOENT;
         errormsg(st, "Error opening log file. Check the access rights!");
-        throw RunStop();
+        throw RunStop("Error! Cannot write the file " + trim(st.logfile) + ": " + std::strerror(reason));
     }
 }
 

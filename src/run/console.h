@@ -49,7 +49,7 @@ bool open_run_file(TextOut& out, const std::string& name, TextOut::Mode mode);
 // Opens the log for appending unless a step holds it open already.  The run
 // set-up creates it (Append); the writers after the log report need the log
 // of this run to exist (Old).  A log that cannot be opened ends the run: the
-// console message, then a stop without a message.
+// console message, then a stop that names the file and the reason.
 void open_log(RunState& st, TextOut::Mode mode = TextOut::Mode::Old);
 
 }  // namespace quilmo
