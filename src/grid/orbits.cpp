@@ -9,6 +9,7 @@
 
 #include "grid/voxels.h"
 #include "run/console.h"
+#include "run/progress.h"
 #include "textio/records.h"
 #include "textio/stop.h"
 
@@ -165,8 +166,10 @@ void build_table(RunState& st) {
         }
     std::size_t end = 0;
     st.norb = 0;
+    Progress progress(st, "Orbits of the grid", st.nvoxtot, "voxels");
     for (int p = 0; p <= st.lstrhoel; ++p) {
         if (flag[static_cast<std::size_t>(p)]) continue;
+        progress.at(p);
         ++st.norb;
         const std::size_t count = end++;
         work[count] = 1;

@@ -19,6 +19,7 @@ Progress::Progress(RunState& st, std::string what, double total, std::string uni
       next_(std::chrono::steady_clock::now() + seconds(kProgressFirst)) {}
 
 void Progress::at(double done) {
+    if (++calls_ % 4096 != 0) return;
     const auto now = std::chrono::steady_clock::now();
     if (now < next_) return;
     next_ = now + seconds(kProgressEvery);

@@ -17,14 +17,15 @@ inline constexpr double kProgressEvery = 10;  // s
 class Progress {
 public:
     Progress(RunState& st, std::string what, double total, std::string unit);
-    // `done` of the total are done; cheap enough for every step of a loop
-    // whose steps take microseconds.
+    // `done` of the total are done.  The clock is read at every 4096th
+    // call, so a loop may call this at every step.
     void at(double done);
 
 private:
     RunState& st_;
     std::string what_, unit_;
     double total_;
+    unsigned calls_ = 0;
     std::chrono::steady_clock::time_point next_;
 };
 
