@@ -159,7 +159,11 @@ TEST(Hardening, AnExistingMapIsNeverTouchedAndGetsASpareName) {
     EXPECT_TRUE(dir.exists("qlmap00.asc"));
 }
 
-TEST(Hardening, InputNumbersThatAreNotFiniteAreRefused) {
+// Numbers that are no finite numbers, or that no crystal has: an amplitude
+// whose synthesis would overflow, cell edges beyond every crystal's, angles
+// that leave lattice planes closer than any bond.  Each is refused with its
+// message before anything runs.
+TEST(Hardening, InputNumbersNoCrystalHasAreRefused) {
     const std::string base = mem_input("algorithm S-S AUTO 1.0\noutputformat QLascii\n");
     const auto fline = base.find('\n', base.find("fbegin")) + 1;
     const std::string first_f = base.substr(fline, base.find('\n', fline) - fline);
@@ -174,6 +178,18 @@ TEST(Hardening, InputNumbersThatAreNotFiniteAreRefused) {
         {first_f, h + " " + k + " " + l + " nan 0.0 1.0", "Error reading keyword fbegin."},
         {"electrons 14", "electrons inf", "Error reading keyword electrons."},
         {"cell 10 10 10", "cell 10 10 1e400", "Error reading keyword cell."},
+        {first_f, h + " " + k + " " + l + " 1e308 0.0 1.0",
+         "Error in the fbegin block, A and B must not exceed 1e30: " + h + " " + k + " " + l + " 1e308 0.0 1.0"},
+        {"fbegin", "gbegin\nggroup 1e31 1.0\n1 1 1\nendg\nfbegin",
+         "Error in the gbegin block, G must not exceed 1e30: ggroup 1e31 1.0"},
+        {"electrons 14", "electrons 1e31", "Error, the electrons of the cell must not exceed 1e30!"},
+        {"cell 10 10 10", "cell 4294967296 10 10",
+         "Error, no crystal has a cell edge of 4.29497e+09 A: every edge must lie between 1 and 10000 A!"},
+        {"cell 10 10 10", "cell 0.3 0.3 0.3",
+         "Error, no crystal has a cell edge of 0.3 A: every edge must lie between 1 and 10000 A!"},
+        {"cell 10 10 10 90 90 90", "cell 10 10 10 90 90 178",
+         "Error, the cell angles put lattice planes 0.349 A apart (no crystal has them closer than 0.5 A). "
+         "Please correct the parameters."},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -3,11 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace quilmo_test {
 
@@ -114,6 +117,26 @@ RunningQuilmo::RunningQuilmo(const TempDir& dir, const std::vector<std::string>&
     pid_ = spawn(dir, args);
 }
 
-RunResult RunningQuilmo::finish() { return collect(dir_, pid_); }
+RunningQuilmo::~RunningQuilmo() {
+    if (pid_ < 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+}
+
+void RunningQuilmo::signal(int sig) const { kill(pid_, sig); }
+
+bool wait_for(const std::function<bool()>& ready) {
+    for (int i = 0; i < 60000; ++i) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+RunResult RunningQuilmo::finish() {
+    const int pid = pid_;
+    pid_ = -1;
+    return collect(dir_, pid);
+}
 
 }  // namespace quilmo_test
