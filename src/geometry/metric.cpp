@@ -298,10 +298,11 @@ void allfromcell(RunState& st, int& errcd) {
     for (int i = 1; i <= rdim; ++i) {
         if (1 / st.rcell(i) >= kMinPlaneSpacing - kZeroTol) continue;
         char text[200];
-        std::snprintf(text, sizeof text,
-                      "Error, the cell angles put lattice planes %.3g A apart (no crystal has them closer than "
-                      "%g A). Please correct the parameters.",
-                      1 / st.rcell(i), kMinPlaneSpacing);
+        std::snprintf(
+            text, sizeof text,
+            "Error, the cell angles put lattice planes %.3g A apart (no crystal has them closer than "
+            "%g A). Please correct the parameters.",
+            1 / st.rcell(i), kMinPlaneSpacing);
         errormsg(st, text);
         errcd = 3;
         return;

@@ -82,7 +82,8 @@ void h_cell(RunState& st, input_module& im, int& ios) {
     for (int k = 1; k <= st.rdim; ++k) {
         if (st.cell(k) >= kMinCellEdge && st.cell(k) <= kMaxCellEdge) continue;
         char text[160];
-        std::snprintf(text, sizeof text, "Error, no crystal has a cell edge of %g A: every edge must lie between %g and %g A!",
+        std::snprintf(text, sizeof text,
+                      "Error, no crystal has a cell edge of %g A: every edge must lie between %g and %g A!",
                       st.cell(k), kMinCellEdge, kMaxCellEdge);
         errormsg(st, text);
         ios = kKeywordError;

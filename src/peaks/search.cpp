@@ -116,9 +116,10 @@ void peaksearch(RunState& st) {
     // or NaNs (a synthesis that overflowed, an iteration that diverged) has
     // no peaks to speak of.
     if (const auto [first, count] = not_finite(rho, st.nvoxtot); count > 0) {
-        const std::string line = format("Peak search: the map holds %ld values that are not finite numbers "
-                                        "(the first at voxel %ld); it is not searched.",
-                                        count, first);
+        const std::string line = format(
+            "Peak search: the map holds %ld values that are not finite numbers "
+            "(the first at voxel %ld); it is not searched.",
+            count, first);
         log_report(st, {line});
         *st.con << line << '\n';
         st.summary.warnings.push_back(line);

@@ -36,9 +36,12 @@ int interrupt_signal() { return g_signal; }
 
 std::string interrupt_name() {
     switch (g_signal) {
-        case SIGINT: return "SIGINT";
-        case SIGTERM: return "SIGTERM";
-        default: return "signal " + std::to_string(g_signal);
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        default:
+            return "signal " + std::to_string(g_signal);
     }
 }
 

@@ -15,7 +15,10 @@ std::chrono::steady_clock::duration seconds(double s) {
 }  // namespace
 
 Progress::Progress(RunState& st, std::string what, double total, std::string unit)
-    : st_(st), what_(std::move(what)), unit_(std::move(unit)), total_(total),
+    : st_(st),
+      what_(std::move(what)),
+      unit_(std::move(unit)),
+      total_(total),
       next_(std::chrono::steady_clock::now() + seconds(kProgressFirst)) {}
 
 void Progress::at(double done) {

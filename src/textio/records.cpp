@@ -59,7 +59,8 @@ BinaryFile::~BinaryFile() {
 bool BinaryFile::open(const std::string& path, Mode mode) {
     close();
     if (mode == Mode::New && !create_part(path)) return false;
-    f_ = std::fopen(mode == Mode::New ? part_name(path).c_str() : path.c_str(), mode == Mode::Read ? "rb" : "w+b");
+    f_ = std::fopen(mode == Mode::New ? part_name(path).c_str() : path.c_str(),
+                    mode == Mode::Read ? "rb" : "w+b");
     if (!f_) {
         note_io_error();
         if (mode == Mode::New) discard_part(path);
@@ -77,11 +78,7 @@ bool BinaryFile::close() {
     if (!ok) note_io_error();
     f_ = nullptr;
     if (part_) {
-        if (ok && !failed_)
-            ok = publish_part(path_);
-        else
-            discard_part(path_);
-        ok = ok && !failed_;
+        ok = finish_part(path_, ok && !failed_);
         part_ = false;
     }
     return ok;

@@ -28,8 +28,14 @@ void note_io_error() { g_io_error = errno != 0 ? errno : EIO; }
 TextOut::TextOut(std::ostream& console) : os_(&console), eol_("\n") {}
 
 TextOut::TextOut(TextOut&& o) noexcept
-    : file_(std::move(o.file_)), os_(o.os_), eol_(std::move(o.eol_)), path_(std::move(o.path_)),
-      pending_(o.pending_), stop_(o.stop_), part_(o.part_), failed_(o.failed_) {
+    : file_(std::move(o.file_)),
+      os_(o.os_),
+      eol_(std::move(o.eol_)),
+      path_(std::move(o.path_)),
+      pending_(o.pending_),
+      stop_(o.stop_),
+      part_(o.part_),
+      failed_(o.failed_) {
     o.os_ = nullptr;
     o.pending_ = false;
     o.part_ = false;
@@ -118,11 +124,7 @@ bool TextOut::close() {
         file_.reset();
         os_ = nullptr;
         if (part_) {
-            if (ok && !failed_)
-                ok = publish_part(path_);
-            else
-                discard_part(path_);
-            ok = ok && !failed_;
+            ok = finish_part(path_, ok && !failed_);
             part_ = false;
         }
         if (!ok && stop_) stop_writing();

@@ -47,12 +47,19 @@ bool publish_part(const std::string& path) {
     if (::link(part.c_str(), path.c_str()) != 0) {
         reason = errno;
         // A file system without hard links: the rename after the check.
-        if (reason != EEXIST) reason = taken(path) ? EEXIST : ::rename(part.c_str(), path.c_str()) == 0 ? 0 : errno;
+        if (reason != EEXIST)
+            reason = taken(path) ? EEXIST : ::rename(part.c_str(), path.c_str()) == 0 ? 0 : errno;
     }
     ::unlink(part.c_str());
     return reason == 0 || fail(reason);
 }
 
 void discard_part(const std::string& path) { ::unlink(part_name(path).c_str()); }
+
+bool finish_part(const std::string& path, bool whole) {
+    if (whole) return publish_part(path);
+    discard_part(path);
+    return false;
+}
 
 }  // namespace quilmo

@@ -25,4 +25,8 @@ bool publish_part(const std::string& path);
 // Removes the temporary file of `path`, if there is one.
 void discard_part(const std::string& path);
 
+// The end of a temporary file: published when `whole`, else discarded.
+// True when the file took its name.
+bool finish_part(const std::string& path, bool whole);
+
 }  // namespace quilmo

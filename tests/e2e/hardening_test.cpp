@@ -3,11 +3,9 @@
 // usable numbers are refused, and a full disk stops the run with its reason
 // instead of scattering empty spare files.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -124,15 +122,8 @@ TEST(Hardening, AFullDiskStopsTheRunWithItsReasonAndLeavesNoFiles) {
         TempDir dir;
         dir.write("run.Quilmo", input);
         const std::vector<std::string> before = files_of(dir);
-        rlimit old{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit small = old;
-        small.rlim_cur = 64 * 1024;
-        auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        RunResult r = run_quilmo(dir, args);
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, old_handler);
+        RunResult r;
+        quilmo_test::with_file_size_limit(64 * 1024, [&] { r = run_quilmo(dir, args); });
 
         EXPECT_EQ(r.status, 1) << args.size();
         EXPECT_EQ(r.err, "STOP Error! Cannot write the density file run.asc: " +
@@ -179,7 +170,8 @@ TEST(Hardening, InputNumbersNoCrystalHasAreRefused) {
         {"electrons 14", "electrons inf", "Error reading keyword electrons."},
         {"cell 10 10 10", "cell 10 10 1e400", "Error reading keyword cell."},
         {first_f, h + " " + k + " " + l + " 1e308 0.0 1.0",
-         "Error in the fbegin block, A and B must not exceed 1e30: " + h + " " + k + " " + l + " 1e308 0.0 1.0"},
+         "Error in the fbegin block, A and B must not exceed 1e30: " + h + " " + k + " " + l +
+             " 1e308 0.0 1.0"},
         {"fbegin", "gbegin\nggroup 1e31 1.0\n1 1 1\nendg\nfbegin",
          "Error in the gbegin block, G must not exceed 1e30: ggroup 1e31 1.0"},
         {"electrons 14", "electrons 1e31", "Error, the electrons of the cell must not exceed 1e30!"},

@@ -151,17 +151,18 @@ TEST(RunEnds, ARunFileThatCannotBeWrittenStopsTheRun) {
          "STOP Error! Cannot write the file missing/run.QLpeaks: No such file or directory\n", true},
         {"read-only folder for the peak files", "filebase ro/run\noutputfile map.asc\n", true,
          "STOP Error! Cannot write the file ro/run.QLpeaks: Permission denied\n", true},
-        {"a folder as the log", "", false, "STOP Error! Cannot write the file run.QLlog: Is a directory\n", true},
-        {"read-only working folder", "", true, "STOP Error! Cannot write the file run.QLlog: Permission denied\n",
-         false},
+        {"a folder as the log", "", false, "STOP Error! Cannot write the file run.QLlog: Is a directory\n",
+         true},
+        {"read-only working folder", "", true,
+         "STOP Error! Cannot write the file run.QLlog: Permission denied\n", false},
     };
     for (const Case& c : cases) {
         if (c.needs_user && geteuid() == 0) continue;
         TempDir dir;
-        dir.write("run.Quilmo", quilmo_test::point_atom_input(
-                                    kAtoms, "fourier",
-                                    "algorithm S-S\ninitialdensity flat\noutputformat QLascii\n" + c.extra,
-                                    {16, 2, 1.0}));
+        dir.write("run.Quilmo",
+                  quilmo_test::point_atom_input(
+                      kAtoms, "fourier",
+                      "algorithm S-S\ninitialdensity flat\noutputformat QLascii\n" + c.extra, {16, 2, 1.0}));
         std::filesystem::create_directory(dir / "ro");
         chmod((dir / "ro").c_str(), 0555);
         if (c.extra.empty() && !c.summary) chmod(dir.path().c_str(), 0555);
@@ -172,7 +173,8 @@ TEST(RunEnds, ARunFileThatCannotBeWrittenStopsTheRun) {
         EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_EQ(r.err, c.err) << c.what;
         if (c.extra.empty()) {
-            EXPECT_NE(r.out.find("Error opening log file. Check the access rights!"), std::string::npos) << c.what;
+            EXPECT_NE(r.out.find("Error opening log file. Check the access rights!"), std::string::npos)
+                << c.what;
         } else {
             EXPECT_TRUE(dir.exists("map.asc")) << c.what;
         }

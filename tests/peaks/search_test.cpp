@@ -1,6 +1,8 @@
 // The peak search on maps of Gaussian atoms: refined positions and heights,
 // basins that add up to the map, symmetry merging with site multiplicities,
 // special positions and the distances between peaks.
+#include "peaks/search.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 
 #include "gauss_map.h"
 #include "peaks/basins.h"
-#include "peaks/search.h"
 #include "peaks/table.h"
 #include "support/e2e.h"
 
@@ -273,7 +274,8 @@ TEST(GridBasins, ValuesThatAreNoNumbersAreNeverSteppedTo) {
     const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
     const std::array<int, 3> nv = {10, 9, 8};
     const std::array<double, 9> g = {16, 0, 0, 0, 9, 0, 0, 0, 25};
-    for (const std::vector<double>& bad : std::vector<std::vector<double>>{{nan}, {inf}, {-inf}, {nan, inf, -inf}}) {
+    for (const std::vector<double>& bad :
+         std::vector<std::vector<double>>{{nan}, {inf}, {-inf}, {nan, inf, -inf}}) {
         std::vector<double> rho(720);
         unsigned state = 4711;
         for (std::size_t v = 0; v < rho.size(); ++v) {
@@ -330,7 +332,8 @@ TEST(PeakSearch, AMapWithoutNumbersIsNotSearchedAndTheListKeepsToTheCell) {
         const std::string log = dir.read("t.QLlog");
         if (!finite) {
             const std::string said =
-                "Peak search: the map holds 1 values that are not finite numbers (the first at voxel 100); it "
+                "Peak search: the map holds 1 values that are not finite numbers (the first at voxel 100); "
+                "it "
                 "is not searched.";
             EXPECT_EQ(c.con.str(), said + "\n");
             EXPECT_NE(log.find(said), std::string::npos);

@@ -1,5 +1,6 @@
 #include "support/e2e.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,6 +125,18 @@ RunningQuilmo::~RunningQuilmo() {
 }
 
 void RunningQuilmo::signal(int sig) const { kill(pid_, sig); }
+
+void with_file_size_limit(long bytes, const std::function<void()>& run) {
+    rlimit old{};
+    if (getrlimit(RLIMIT_FSIZE, &old) != 0) throw std::runtime_error("getrlimit failed");
+    rlimit small = old;
+    small.rlim_cur = static_cast<rlim_t>(bytes);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) throw std::runtime_error("setrlimit failed");
+    run();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+}
 
 bool wait_for(const std::function<bool()>& ready) {
     for (int i = 0; i < 60000; ++i) {

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -231,7 +229,9 @@ TEST(NewFiles, TakeTheirNameOnlyWhenClosedWhole) {
     std::unique_ptr<BinaryFile> binary;
     const std::vector<Unit> units = {
         {"text",
-         [&](const std::string& p) { return (text = std::make_unique<TextOut>())->open(p, TextOut::Mode::New); },
+         [&](const std::string& p) {
+             return (text = std::make_unique<TextOut>())->open(p, TextOut::Mode::New);
+         },
          [&] { return text->write("(A)", {std::string(100000, 'x')}); }, [&] { return text->close(); },
          [&] { text.reset(); }},
         {"binary",
@@ -252,7 +252,8 @@ TEST(NewFiles, TakeTheirNameOnlyWhenClosedWhole) {
         const std::string whole = (dir / "whole").string();
         ASSERT_TRUE(u.open(whole)) << u.kind;
         ASSERT_TRUE(u.write()) << u.kind;
-        EXPECT_EQ(files(), std::vector<std::string>{std::filesystem::path(part_name(whole)).filename().string()});
+        EXPECT_EQ(files(),
+                  std::vector<std::string>{std::filesystem::path(part_name(whole)).filename().string()});
         EXPECT_TRUE(u.close()) << u.kind;
         EXPECT_EQ(files(), std::vector<std::string>{"whole"}) << u.kind;
         const std::size_t size = quilmo_test::slurp(dir / "whole").size();
@@ -273,16 +274,11 @@ TEST(NewFiles, TakeTheirNameOnlyWhenClosedWhole) {
         EXPECT_EQ(files().size(), 2u) << u.kind;
 
         // A disk that fills up: writes beyond 64 KB fail.
-        rlimit old{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit small = old;
-        small.rlim_cur = 64 * 1024;
-        auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool opened = u.open((dir / "full").string());
-        const bool written = u.write() && u.close();
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, old_handler);
+        bool opened = false, written = false;
+        quilmo_test::with_file_size_limit(64 * 1024, [&] {
+            opened = u.open((dir / "full").string());
+            written = u.write() && u.close();
+        });
         EXPECT_TRUE(opened) << u.kind;
         EXPECT_FALSE(written) << u.kind;
         u.close();
