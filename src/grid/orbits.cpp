@@ -1,6 +1,7 @@
 #include "grid/orbits.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -248,10 +249,13 @@ void rhomultiplicity(RunState& st) {
             write_table(st);
         }
         TextOut out;
+        errno = 0;
         if (!open_run_file(out, trim(st.memreflfile), TextOut::Mode::Append)) {
+            const int reason = errno;
             st.log.close();
             errormsg(st, "Error, cannot open the .QLout file.");
-            throw RunStop();
+            errno = reason;
+            cannot_open(trim(st.memreflfile));
         }
         out.write("(A)", {""});
         out.write("(A, 2I12)", {" Voxels in unit cell/asymmetric unit:", st.nvoxtot, st.norb});

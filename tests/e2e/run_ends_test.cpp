@@ -135,29 +135,32 @@ TEST(RunEnds, ACommandFileThatIsNoFileIsIgnored) {
 
 // A run file that cannot be written stops the run with the file and the
 // reason, and the summary does not say "normal": the peak files (here in a
-// folder that does not exist, or cannot be written to) and the log (a
-// folder in its place, or a working folder that cannot be written to).
-// Permissions bind no superuser, so those cases need an ordinary user.
+// folder that does not exist, or cannot be written to), the log and the
+// listing (a folder in their place, or a working folder that cannot be
+// written to).  Permissions bind no superuser, so those cases need an
+// ordinary user.
 TEST(RunEnds, ARunFileThatCannotBeWrittenStopsTheRun) {
     struct Case {
-        const char* what;
-        std::string extra;  // further keywords
-        bool needs_user;
-        std::string err;
-        bool summary;  // a summary can be written
+        std::string extra;      // further keywords
+        std::string folder;     // a folder in the place of this run file
+        bool read_only;         // the working folder cannot be written to
+        std::string err, said;  // the stop, and the console line before it
     };
     const std::vector<Case> cases = {
-        {"no folder for the peak files", "filebase missing/run\noutputfile map.asc\n", false,
-         "STOP Error! Cannot write the file missing/run.QLpeaks: No such file or directory\n", true},
-        {"read-only folder for the peak files", "filebase ro/run\noutputfile map.asc\n", true,
-         "STOP Error! Cannot write the file ro/run.QLpeaks: Permission denied\n", true},
-        {"a folder as the log", "", false, "STOP Error! Cannot write the file run.QLlog: Is a directory\n",
-         true},
-        {"read-only working folder", "", true,
-         "STOP Error! Cannot write the file run.QLlog: Permission denied\n", false},
+        {"filebase missing/run\noutputfile map.asc\n", "", false,
+         "STOP Error! Cannot write the file missing/run.QLpeaks: No such file or directory\n", ""},
+        {"filebase ro/run\noutputfile map.asc\n", "", false,
+         "STOP Error! Cannot write the file ro/run.QLpeaks: Permission denied\n", ""},
+        {"", "run.QLlog", false, "STOP Error! Cannot write the file run.QLlog: Is a directory\n",
+         "Error opening log file. Check the access rights!"},
+        {"", "run.QLout", false, "STOP Error! Cannot write the file run.QLout: Is a directory\n",
+         "Error, cannot open the .QLout file."},
+        {"", "", true, "STOP Error! Cannot write the file run.QLlog: Permission denied\n",
+         "Error opening log file. Check the access rights!"},
     };
     for (const Case& c : cases) {
-        if (c.needs_user && geteuid() == 0) continue;
+        const bool permissions = c.read_only || c.err.find("Permission") != std::string::npos;
+        if (permissions && geteuid() == 0) continue;
         TempDir dir;
         dir.write("run.Quilmo",
                   quilmo_test::point_atom_input(
@@ -165,22 +168,18 @@ TEST(RunEnds, ARunFileThatCannotBeWrittenStopsTheRun) {
                       "algorithm S-S\ninitialdensity flat\noutputformat QLascii\n" + c.extra, {16, 2, 1.0}));
         std::filesystem::create_directory(dir / "ro");
         chmod((dir / "ro").c_str(), 0555);
-        if (c.extra.empty() && !c.summary) chmod(dir.path().c_str(), 0555);
-        if (c.extra.empty() && c.summary) std::filesystem::create_directory(dir / "run.QLlog");
+        if (!c.folder.empty()) std::filesystem::create_directory(dir / c.folder);
+        if (c.read_only) chmod(dir.path().c_str(), 0555);
         const auto r = run_quilmo(dir, {"run"});
         chmod(dir.path().c_str(), 0755);
         chmod((dir / "ro").c_str(), 0755);
-        EXPECT_EQ(r.status, 1) << c.what;
-        EXPECT_EQ(r.err, c.err) << c.what;
-        if (c.extra.empty()) {
-            EXPECT_NE(r.out.find("Error opening log file. Check the access rights!"), std::string::npos)
-                << c.what;
-        } else {
-            EXPECT_TRUE(dir.exists("map.asc")) << c.what;
-        }
-        if (!c.summary) continue;
+        EXPECT_EQ(r.status, 1) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << c.err;
+        EXPECT_EQ(dir.exists("map.asc"), !c.extra.empty()) << c.err;
+        if (c.read_only) continue;
         const json s = summary(dir);
-        EXPECT_EQ(s.at("end"), "stopped") << c.what;
-        EXPECT_EQ(s.at("exit_status"), 1) << c.what;
+        EXPECT_EQ(s.at("end"), "stopped") << c.err;
+        EXPECT_EQ(s.at("exit_status"), 1) << c.err;
     }
 }
