@@ -123,7 +123,7 @@ TEST(Hardening, AFullDiskStopsTheRunWithItsReasonAndLeavesNoFiles) {
         dir.write("run.Quilmo", input);
         const std::vector<std::string> before = files_of(dir);
         RunResult r;
-        quilmo_test::with_file_size_limit(64 * 1024, [&] { r = run_quilmo(dir, args); });
+        quilmo_test::with_file_size_limit(64 * 1024, [&, &a = args] { r = run_quilmo(dir, a); });
 
         EXPECT_EQ(r.status, 1) << args.size();
         EXPECT_EQ(r.err, "STOP Error! Cannot write the density file run.asc: " +
