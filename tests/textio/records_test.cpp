@@ -215,9 +215,10 @@ TEST(BinaryRecords, DirectAccessAndModes) {
 }
 
 // A New file is made under a temporary name and takes its own only when it
-// is closed whole: not while it is written, not after a failed write, not
-// when the unit goes without a close (a stop on the way), and never over a
-// file that took the name meanwhile.  Text and binary units alike.
+// is closed whole: not while it is written, not when the unit goes without
+// a close (a stop on the way), and never over a file that took the name
+// meanwhile.  Text and binary units alike; after a failed write, see
+// Hardening.AFullDiskStopsTheRunWithItsReasonAndLeavesNoFiles.
 TEST(NewFiles, TakeTheirNameOnlyWhenClosedWhole) {
     struct Unit {
         const char* kind;
@@ -271,17 +272,6 @@ TEST(NewFiles, TakeTheirNameOnlyWhenClosedWhole) {
         EXPECT_FALSE(u.close()) << u.kind;
         EXPECT_EQ(last_io_error(), EEXIST) << u.kind;
         EXPECT_EQ(dir.read("taken"), "precious") << u.kind;
-        EXPECT_EQ(files().size(), 2u) << u.kind;
-
-        // A disk that fills up: writes beyond 64 KB fail.
-        bool opened = false, written = false;
-        quilmo_test::with_file_size_limit(64 * 1024, [&] {
-            opened = u.open((dir / "full").string());
-            written = u.write() && u.close();
-        });
-        EXPECT_TRUE(opened) << u.kind;
-        EXPECT_FALSE(written) << u.kind;
-        u.close();
         EXPECT_EQ(files().size(), 2u) << u.kind;
     }
 }
