@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "import/merge.h"
-#include "import/progress.h"
+#include "run/progress.h"
 
 namespace quilmo {
 

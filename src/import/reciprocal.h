@@ -9,7 +9,7 @@
 #include <gemmi/symmetry.hpp>
 #include <gemmi/unitcell.hpp>
 
-#include "import/progress.h"
+#include "run/progress.h"
 
 namespace quilmo {
 
