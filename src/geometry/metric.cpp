@@ -1,8 +1,10 @@
 #include "geometry/metric.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "run/console.h"
+#include "run/limits.h"
 #include "textio/stop.h"
 
 namespace quilmo {
@@ -10,6 +12,25 @@ namespace quilmo {
 namespace {
 
 void copy(FArray2<double>& to, const std::vector<double>& from) { std::copy(from.begin(), from.end(), to.data()); }
+
+// The metric, and a cell whose lattice planes lie closer than any crystal's
+// refused as well (code 3).
+int metric_of(const Cell& cell, int sdim, const std::vector<double>& qvec, Metric& m, std::string& message) {
+    const int errcd = compute_metric(cell, sdim, qvec, m, message);
+    if (errcd != 0) return errcd;
+    for (int i = 0; i < cell.dim; ++i) {
+        const double spacing = 1 / m.rcell[static_cast<std::size_t>(i)];
+        if (spacing >= kMinPlaneSpacing - kZeroTol) continue;
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "Error, the cell angles put lattice planes %.3g A apart (no crystal has them closer than "
+                      "%g A). Please correct the parameters.",
+                      spacing, kMinPlaneSpacing);
+        message = text;
+        return 3;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -54,7 +75,7 @@ CellPart cell_part(const Cell& cell, int& errcd, std::string& message, int sdim,
             c.qvec(i, j) = qvec[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)];
     Metric m;
     const std::vector<double> q(c.qvec.data(), c.qvec.data() + c.qvec.size());
-    errcd = compute_metric(cell, sdim, q, m, message);
+    errcd = metric_of(cell, sdim, q, m, message);
     store_metric(c, m);
     return c;
 }
@@ -83,7 +104,7 @@ void allfromcell(RunState& st, int& errcd) {
     Metric m;
     std::string message;
     const std::vector<double> q(st.qvec.data(), st.qvec.data() + st.qvec.size());
-    errcd = compute_metric(cell_of(st), st.sdim, q, m, message);
+    errcd = metric_of(cell_of(st), st.sdim, q, m, message);
     store_metric(st, m);
     if (errcd != 0) errormsg(st, message);
 }

@@ -8,7 +8,7 @@
 
 #include "crystal/shells.h"
 #include "import/merge.h"
-#include "import/progress.h"
+#include "run/progress.h"
 
 namespace quilmo {
 

@@ -18,7 +18,7 @@
 #include "import/operators.h"
 #include "import/plausible.h"
 #include "import/problem.h"
-#include "import/progress.h"
+#include "run/progress.h"
 #include "import/program_check.h"
 #include "import/report.h"
 #include "import/resolution.h"

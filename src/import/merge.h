@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "import/progress.h"
+#include "run/progress.h"
 #include "import/reciprocal.h"
 #include "import/reflections.h"
 

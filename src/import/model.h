@@ -9,7 +9,7 @@
 #include <gemmi/unitcell.hpp>
 
 #include "import/crystal.h"
-#include "import/progress.h"
+#include "run/progress.h"
 
 namespace quilmo {
 

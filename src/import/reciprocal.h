@@ -11,7 +11,7 @@
 
 #include "crystal/group.h"
 #include "crystal/shells.h"
-#include "import/progress.h"
+#include "run/progress.h"
 
 namespace quilmo {
 

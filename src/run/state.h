@@ -110,6 +110,7 @@ struct RunFilesPart {
     std::string hour = std::string(2, ' '), minutes = std::string(2, ' '), seconds = std::string(2, ' ');
 
     com_type com;                    // value of the last user command
+    bool comignored = false;         // the log has said that the command file is no regular file
 
     // ---- run summary file ----
     RunSummary summary;              // iteration end, cycle table, density files written

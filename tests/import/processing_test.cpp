@@ -17,7 +17,6 @@
 #include "import/operators.h"
 #include "import/problem.h"
 #include "import/program_check.h"
-#include "import/progress.h"
 #include "import/resolution.h"
 #include "input/reader.h"
 #include "textio/format.h"
@@ -262,22 +261,6 @@ TEST(KeywordFile, FLinesReadBackWhateverTheirValues) {
         for (auto m : {&quilmo::FLine::a, &quilmo::FLine::b, &quilmo::FLine::sigma})
             EXPECT_NEAR(back[i + 1].*m, k.f[i].*m, 1e-6 * std::max(1.0, std::fabs(k.f[i].*m))) << i;
     }
-}
-
-// A step says nothing while it is short; past its quiet time it says how
-// far it is, and that it is done.
-TEST(Progress, LongStepsSayHowFarTheyAreAndShortOnesNothing) {
-    std::ostringstream quiet, told;
-    {
-        quilmo::Progress p(&quiet, "Short", 1000);
-        for (std::size_t k = 0; k < 1000; ++k) p.at(k);
-    }
-    {
-        quilmo::Progress p(&told, "Long", 1000, std::chrono::milliseconds(0), std::chrono::hours(1));
-        for (std::size_t k = 0; k < 1000; ++k) p.at(k);
-    }
-    EXPECT_EQ(quiet.str(), "");
-    EXPECT_EQ(told.str(), "Long: 6 % of 1000 (0 s)\nLong: done\n");
 }
 
 }  // namespace
