@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "crystal/notation.h"
 #include "peaks/peakfiles.h"
 #include "run/version.h"
 
@@ -60,7 +61,7 @@ std::string model_cif_text(const Frame& f, const PeakTable& t, const ModelInfo& 
     }
     out += "\nloop_\n_space_group_symop_id\n_space_group_symop_operation_xyz\n";
     for (std::size_t p = 0; p < f.ops.size(); ++p)
-        out += std::to_string(p + 1) + " '" + triplet(f.ops[p], false) + "'\n";
+        out += std::to_string(p + 1) + " '" + triplet(f.ops[p], TripletStyle::cif) + "'\n";
     // Q-peaks are sites of no known element ('?'), kept so that a viewer
     // shows the whole solution.
     out +=

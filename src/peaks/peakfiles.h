@@ -31,17 +31,6 @@ std::string peak_table_text(const Frame& f, const PeakTable& t, const ModelInfo&
 std::string shelx_text(const Frame& f, const PeakTable& t, const ModelInfo& m);
 std::string model_cif_text(const Frame& f, const PeakTable& t, const ModelInfo& m);
 
-// The SHELX lattice instruction of the operator list: the lattice type
-// from the pure translations (1 P, 2 I, 3 R obverse, 4 F, 5 A, 6 B, 7 C),
-// positive when the inversion through the origin belongs to the group; and
-// the operators a SYMM line must name (the identity, the centering copies
-// and, for a positive LATT, the inverted copies left out).
-struct ShelxSymmetry {
-    int latt = -1;
-    std::vector<int> symm;  // indices into the frame's operators
-};
-ShelxSymmetry shelx_symmetry(const Frame& f);
-
 // The symmetry code of a contact: "2_565" (operator, then 5 + the lattice
 // translation along each axis).
 std::string symmetry_code(const Contact& c);

@@ -2,6 +2,8 @@
 // and the SHELX file itself as a refinement program reads it.
 #include <gtest/gtest.h>
 
+#include "crystal/latt.h"
+#include "crystal/notation.h"
 #include "gauss_map.h"
 #include "peaks/composition.h"
 #include "peaks/peakfiles.h"
@@ -99,15 +101,15 @@ TEST(ShelxSymmetry, LatticeTypeSignAndTheOperatorsLeftToName) {
         GaussCrystal g(c.cell, c.nvox, c.ops, c.centers);
         ASSERT_EQ(g.errcd, 0) << c.name << g.con.str();
         const Frame f = frame_of(g.st);
-        const ShelxSymmetry s = shelx_symmetry(f);
+        const ShelxSymmetry s = shelx_symmetry(f.ops);
         EXPECT_EQ(s.latt, c.latt) << c.name;
         std::vector<std::string> symm;
-        for (int q : s.symm) symm.push_back(triplet(f.ops[static_cast<std::size_t>(q)], true));
+        for (const Operator& o : s.symm) symm.push_back(triplet(o, TripletStyle::shelx));
         EXPECT_EQ(symm, c.symm) << c.name;
     }
     GaussCrystal fm3m({5.64, 5.64, 5.64, 90, 90, 90}, {24, 24, 24}, m3m,
                       {{0, 0, 0}, {0, 0.5, 0.5}, {0.5, 0, 0.5}, {0.5, 0.5, 0}});
-    const ShelxSymmetry s = shelx_symmetry(frame_of(fm3m.st));
+    const ShelxSymmetry s = shelx_symmetry(frame_of(fm3m.st).ops);
     EXPECT_EQ(s.latt, 4);
     EXPECT_EQ(s.symm.size(), 23u);
 }

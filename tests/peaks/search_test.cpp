@@ -94,7 +94,7 @@ TEST(FindPeaks, GaussianAtomsArePlacedWeighedAndCountedByTheirSymmetry) {
             const Peak* found = nullptr;
             double d = 1e9;
             for (const Peak& p : t.peaks)
-                for (const SymOp& op : f.ops) {
+                for (const Operator& op : f.ops) {
                     const double r = length(f, wrapped(image(op, e.atom.x), p.x));
                     if (r < d) d = r, found = &p;
                 }
