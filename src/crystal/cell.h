@@ -3,19 +3,28 @@
 // modulated crystal span, the volume and the reciprocal cell.
 #pragma once
 
+#include <array>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quilmo {
 
 struct Cell {
-    int dim = 3;              // axes of space
-    std::vector<double> par;  // dim lengths (A), then the angles (degrees) in the order (2,3), (1,3), (1,2), ...
+    int dim = 3;                                             // axes of space
+    std::vector<double> par = std::vector<double>(6, 0.0);  // dim lengths (A), then the angles (degrees) in
+                                                             // the order (2,3), (1,3), (1,2), ...
+    Cell() = default;
+    Cell(int d, std::vector<double> p) : dim(d), par(std::move(p)) {}
+    // a, b, c, alpha, beta, gamma of a cell of space.
+    Cell(std::initializer_list<double> six) : par(six) {}
 
-    static Cell of(double a, double b, double c, double alpha, double beta, double gamma) {
-        return {3, {a, b, c, alpha, beta, gamma}};
-    }
     int count() const { return dim * (dim + 1) / 2; }  // number of parameters
+    double operator[](std::size_t k) const { return par[k]; }
+    double& operator[](std::size_t k) { return par[k]; }
+    // The six parameters of a cell of space.
+    std::array<double, 6> six() const { return {par[0], par[1], par[2], par[3], par[4], par[5]}; }
 };
 
 // Matrices column-major; the formulas index them from 1.

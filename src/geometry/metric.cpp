@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "run/console.h"
 #include "run/limits.h"
@@ -35,10 +36,9 @@ int metric_of(const Cell& cell, int sdim, const std::vector<double>& qvec, Metri
 }  // namespace
 
 Cell cell_of(const CellPart& c) {
-    Cell cell;
-    cell.dim = c.rdim;
-    for (int i = 1; i <= c.ncellpar; ++i) cell.par.push_back(c.cell(i));
-    return cell;
+    std::vector<double> par;
+    for (int i = 1; i <= c.ncellpar; ++i) par.push_back(c.cell(i));
+    return Cell(c.rdim, std::move(par));
 }
 
 void store_metric(CellPart& c, const Metric& m) {

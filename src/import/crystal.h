@@ -9,6 +9,7 @@
 
 #include <gemmi/small.hpp>
 
+#include "crystal/cell.h"
 #include "crystal/composition.h"
 #include "crystal/group.h"
 
@@ -33,7 +34,7 @@ struct Contents {
 struct Crystal {
     std::string file;                 // the file read
     std::string title;                // TITL, or the name of the CIF data block
-    std::array<double, 6> cell{};     // a, b, c (A), alpha, beta, gamma (degrees)
+    Cell cell;                        // a, b, c (A), alpha, beta, gamma (degrees)
     Source cell_source;
     double wavelength = 0;            // A, of a SHELX CELL; 0 when not given
     double diffrn_wavelength = 0;     // A, of a CIF (_diffrn_radiation_wavelength); 0 when not given

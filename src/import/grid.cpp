@@ -48,7 +48,7 @@ GridRule grid_rule(const Group& group) {
     return r;
 }
 
-std::array<int, 3> choose_grid(const std::array<double, 6>& cell, double step, const std::array<int, 3>& hmax,
+std::array<int, 3> choose_grid(const Cell& cell, double step, const std::array<int, 3>& hmax,
                                const GridRule& rule) {
     std::array<double, 3> least{};
     for (std::size_t i = 0; i < 3; ++i)

@@ -58,7 +58,7 @@ std::string cell_difference(const Crystal& a, const Crystal& b) {
     return {};
 }
 
-std::string cell_text(const std::array<double, 6>& c) {
+std::string cell_text(const Cell& c) {
     return fmt("%.4f", c[0]) + " " + fmt("%.4f", c[1]) + " " + fmt("%.4f", c[2]) + " " + fmt("%.3f", c[3]) + " " +
            fmt("%.3f", c[4]) + " " + fmt("%.3f", c[5]);
 }
@@ -114,7 +114,7 @@ struct SymmetryLines {
     std::vector<std::string> operators, centers;
 };
 
-SymmetryLines symmetry_lines(const Crystal& c, const Group& g, const std::array<double, 6>& cell) {
+SymmetryLines symmetry_lines(const Crystal& c, const Group& g, const Cell& cell) {
     SymmetryLines s;
     for (const Operator& op : g.ops) s.operators.push_back(program_words(op));
     for (const Operator& t : g.centering)
@@ -218,7 +218,7 @@ void run_import(const ImportOptions& o, std::ostream& out) {
 
     // Contents and electrons that no cell of this volume holds end the
     // import before they reach the keyword file.
-    const gemmi::UnitCell cell(base.cell);
+    const gemmi::UnitCell cell(base.cell.six());
     for (const Contents* c : {&in.structure.contents, &in.head.contents, &in.atoms})
         if (c->source.given()) check_contents(*c, cell.volume);
     if (o.electrons > 0) check_electrons(o.electrons, cell.volume, {"command line", 0, "--electrons"});

@@ -26,7 +26,7 @@ constexpr double kVanishing = 1e-6;
 // identity, as gemmi's calculator wants it.
 gemmi::SmallStructure with_images(const Crystal& c) {
     gemmi::SmallStructure s = c.model;
-    s.cell = gemmi::UnitCell(c.cell);
+    s.cell = gemmi::UnitCell(c.cell.six());
     s.cell.images.clear();
     for (const Operator& o : c.group.all()) {
         if (o == Operator::identity(3)) continue;
@@ -39,8 +39,8 @@ gemmi::SmallStructure with_images(const Crystal& c) {
 
 }  // namespace
 
-double u_equivalent(const gemmi::SMat33<double>& u, const std::array<double, 6>& cell) {
-    const gemmi::UnitCell uc(cell);
+double u_equivalent(const gemmi::SMat33<double>& u, const Cell& cell) {
+    const gemmi::UnitCell uc(cell.six());
     const double rl[3] = {uc.ar, uc.br, uc.cr};
     const double len[3] = {cell[0], cell[1], cell[2]};
     const double cosang[3][3] = {{1, std::cos(cell[5] * kDegree), std::cos(cell[4] * kDegree)},
@@ -71,7 +71,7 @@ std::vector<std::complex<double>> model_structure_factors(const Crystal& c, cons
 
 std::vector<bool> vanishing(const Crystal& c, const std::vector<gemmi::Miller>& hkl,
                             const std::vector<std::complex<double>>& fc, Progress* progress) {
-    const gemmi::UnitCell cell(c.cell);
+    const gemmi::UnitCell cell(c.cell.six());
     std::vector<bool> out(hkl.size());
     for (std::size_t k = 0; k < hkl.size(); ++k) {
         if (progress) progress->at(k);

@@ -15,7 +15,7 @@ namespace quilmo {
 
 // Ueq = (1/3) sum_ij U_ij a*_i a*_j (a_i . a_j) of anisotropic displacements
 // given on the reciprocal axes, A^2.
-double u_equivalent(const gemmi::SMat33<double>& u, const std::array<double, 6>& cell);
+double u_equivalent(const gemmi::SMat33<double>& u, const Cell& cell);
 
 // Calculated structure factors of the model at the given indices, in
 // electrons, with the crystal's symmetry.

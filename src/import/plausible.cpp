@@ -20,7 +20,7 @@ std::string shown(double v) {
 
 }  // namespace
 
-void check_cell(const std::array<double, 6>& cell, const std::string& file, int line) {
+void check_cell(const Cell& cell, const std::string& file, int line) {
     static const char* const axis[3] = {"a", "b", "c"};
     for (std::size_t i = 0; i < 3; ++i)
         if (!(cell[i] >= kMinCellEdge && cell[i] <= kMaxCellEdge))

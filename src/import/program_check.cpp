@@ -27,13 +27,13 @@ Operator read_line(const std::string& text, bool is_operator) {
 
 }  // namespace
 
-std::string program_symmetry_check(const std::array<double, 6>& cell, const std::vector<std::string>& operators,
+std::string program_symmetry_check(const Cell& cell, const std::vector<std::string>& operators,
                                    const std::vector<std::string>& centers, const std::array<int, 3>& grid) {
     try {
         std::vector<Operator> ops, centering = {Operator::identity(3)};
         for (const std::string& l : operators) ops.push_back(read_line(l, true));
         for (const std::string& l : centers) centering.push_back(read_line(l, false));
-        const GroupCheck check = check_group(Cell::of(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]), ops,
+        const GroupCheck check = check_group(cell, ops,
                                              centering, {grid[0], grid[1], grid[2]});
         std::string out;
         for (const std::string& l : check.messages) out += (out.empty() ? "" : "\n") + l;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/cell.h"
 #include "peaks/composition.h"
 #include "peaks/table.h"
 
@@ -18,7 +19,7 @@ struct ModelInfo {
     std::string title;             // the run title, else the file title
     std::string name;              // the file stem, the CIF's data block
     std::string map;               // the density file the peaks were taken from
-    std::array<double, 6> cell{};  // a, b, c (A), alpha, beta, gamma (degrees)
+    Cell cell;                     // a, b, c (A), alpha, beta, gamma (degrees)
     double volume = 0;             // A^3
     double wavelength = 0.71073;   // A
     std::string spacegroup;        // the spacegroup keyword, empty when not given

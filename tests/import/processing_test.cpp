@@ -77,7 +77,7 @@ TEST(Merge, EquivalentsTakeTheirPhasesToTheRepresentativeAndAbsencesGo) {
     data.obs.push_back({{0, 3, 0}, 50, 1, 0, 0});
     data.obs.push_back({{0, -3, 0}, 1, 1, 0, 0});
     const quilmo::ReciprocalSymmetry sym(c.group);
-    const auto m = quilmo::merge(data, sym, gemmi::UnitCell(c.cell));
+    const auto m = quilmo::merge(data, sym, gemmi::UnitCell(c.cell.six()));
     ASSERT_EQ(m.unique.size(), 1u);
     const auto& u = m.unique[0];
     EXPECT_EQ(u.count, 4);
@@ -99,7 +99,7 @@ TEST(Merge, EquivalentsTakeTheirPhasesToTheRepresentativeAndAbsencesGo) {
 TEST(Grid, SizesFitTheSymmetryTheResolutionAndSmallPrimes) {
     struct Case {
         std::string hall;
-        std::array<double, 6> cell;
+        quilmo::Cell cell;
         double step;
         std::array<int, 3> hmax, grid;
     };
@@ -125,8 +125,8 @@ TEST(Grid, SizesFitTheSymmetryTheResolutionAndSmallPrimes) {
 // operators, and the program's group check accepts them on the grid the
 // rule gives, in a cell of the right shape.
 TEST(ProgramOperators, EverySettingReadsBackAndPassesTheProgramsGroupCheck) {
-    const std::array<std::array<double, 6>, 3> cells = {
-        {{10, 10, 10, 90, 90, 90}, {10, 10, 15, 90, 90, 120}, {10, 10, 10, 70, 70, 70}}};
+    const quilmo::Cell cells[] = {
+        {10, 10, 10, 90, 90, 90}, {10, 10, 15, 90, 90, 120}, {10, 10, 10, 70, 70, 70}};
     int settings = 0;
     for (const gemmi::SpaceGroup& sg : gemmi::spacegroup_tables::main) {
         const quilmo::Group g = quilmo::group_of(sg.operations());
@@ -142,9 +142,9 @@ TEST(ProgramOperators, EverySettingReadsBackAndPassesTheProgramsGroupCheck) {
         }
         for (const quilmo::Operator& c : g.centering)
             if (!c.is_identity()) centers.push_back(quilmo::program_center(c));
-        const std::array<double, 6>* cell = nullptr;
+        const quilmo::Cell* cell = nullptr;
         for (const auto& c : cells)
-            if (!cell && gemmi::UnitCell(c).is_compatible_with_groupops(sg.operations(), 1e-6)) cell = &c;
+            if (!cell && gemmi::UnitCell(c.six()).is_compatible_with_groupops(sg.operations(), 1e-6)) cell = &c;
         ASSERT_NE(cell, nullptr) << sg.hall;
         EXPECT_EQ(quilmo::program_symmetry_check(*cell, ops, centers, quilmo::grid_rule(g).divisor), "") << sg.hall;
         ++settings;
