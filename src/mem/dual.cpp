@@ -34,122 +34,105 @@ void phi_on_grid(RunState& st, const DualProblem& p, const double* t) {
     fft_backward_unscaled(st);
 }
 
-// The orbit means of the density of sf into phibar; returns the largest
-// -phibar.  Only the given constraints are placed: the mean over each orbit
-// is what symmetrises phi, exactly, whatever the orbit of h holds (its
-// symmetry images, -h itself).  With the orbit of every voxel at hand the
-// grid is read in voxel order.
-double orbit_means(const RunState& st, const DualProblem& p, std::vector<double>& phibar) {
+// The orbit means of the density of sf into phibar.  Only the given
+// constraints are placed: the mean over each orbit is what symmetrises phi,
+// exactly, whatever the orbit of h holds (its symmetry images, -h itself).
+// With the orbit of every voxel at hand the grid is read in voxel order.
+void orbit_means(const RunState& st, const DualProblem& p, std::vector<double>& phibar) {
     const double* rho = st.sf.density();
-    phibar.assign(static_cast<std::size_t>(st.norb), 0.0);
-    double top = -HUGE_VAL;
+    const std::size_t norb = p.m.size();
+    if (p.identity) {
+        phibar.assign(rho, rho + norb);
+        return;
+    }
+    phibar.assign(norb, 0.0);
     if (!p.of.empty()) {
         double* sum = phibar.data();
         const int* of = p.of.data();
         for (long v = 0; v < static_cast<long>(p.of.size()); ++v) sum[of[v]] += rho[v];
-        for (std::size_t i = 0; i < phibar.size(); ++i) {
-            phibar[i] /= p.m[i];
-            top = std::max(top, -phibar[i]);
-        }
-        return top;
+        for (std::size_t i = 0; i < norb; ++i) phibar[i] /= p.m[i];
+        return;
     }
     for_each_orbit(st.rhotab, st.norb, [&](int i, Orbit orbit) {
         double sum = 0;
         for (int j = 0; j < orbit.m; ++j) sum += rho[orbit.voxel[j]];
-        const double mean = sum / orbit.m;
-        phibar[static_cast<std::size_t>(i - 1)] = mean;
-        top = std::max(top, -mean);
+        phibar[static_cast<std::size_t>(i - 1)] = sum / orbit.m;
     });
-    return top;
 }
 
-// The largest -phi(x) of a density without symmetry.
+// The largest -h over the orbits of positive prior, h = phi + a psi.
 QUILMO_CLONES
-double lowest(const double* phi, long n) {
+double line_top(const double* phi, const double* psi, const double* rau, double a, long n) {
     double top = -HUGE_VAL;
     QUILMO_SIMD(reduction(max : top))
-    for (long i = 0; i < n; ++i) top = -phi[i] > top ? -phi[i] : top;
+    for (long i = 0; i < n; ++i) {
+        const double e = rau[i] > 0 ? -(phi[i] + a * psi[i]) : -HUGE_VAL;
+        top = e > top ? e : top;
+    }
     return top;
 }
 
-// u_i = rau_i exp(-phibar_i - top) into au, and into grid when it is given
-// (no symmetry: orbit i is voxel i, which held phibar_i); the sums z of
-// m u and zp of m u phibar.
-struct ExpSums {
-    double z = 0, zp = 0;
-};
 QUILMO_CLONES
-ExpSums prior_exp(const double* phibar, const double* rau, const double* m, double* au, double* grid, long n,
-                  double top) {
-    double z = 0, zp = 0;
-    if (grid) {
-        QUILMO_SIMD(reduction(+ : z, zp))
-        for (long i = 0; i < n; ++i) {
-            const double ph = phibar[i];
-            const double u = rau[i] * std::exp(-ph - top);
-            au[i] = u;
-            grid[i] = u;
-            z += u;
-            zp += u * ph;
-        }
-    } else {
-        QUILMO_SIMD(reduction(+ : z, zp))
-        for (long i = 0; i < n; ++i) {
-            const double ph = phibar[i];
-            const double u = rau[i] * std::exp(-ph - top);
-            au[i] = u;
-            z += m[i] * u;
-            zp += m[i] * u * ph;
-        }
+LineSums line_exp(const double* phi, const double* psi, const double* rau, const double* m, double a,
+                  double top, double* u, long n) {
+    double z = 0, z1 = 0, z2 = 0, zh = 0;
+    QUILMO_SIMD(reduction(+ : z, z1, z2, zh))
+    for (long i = 0; i < n; ++i) {
+        const double ps = psi[i], h = phi[i] + a * ps;
+        const double ui = rau[i] > 0 ? rau[i] * std::exp(-h - top) : 0.0;
+        u[i] = ui;
+        const double mu = m[i] * ui;
+        z += mu;
+        z1 += mu * ps;
+        z2 += mu * ps * ps;
+        zh += mu * h;
     }
-    return {z, zp};
+    return {top, z, z1 / z, z2 / z, zh / z};
 }
 
-// sum w |t|^2 and sum Re(conj(t) Fo) over the constraints.
+// sum w |t|^2 and sum Re(conj(t) Fo) over the constraints, and the cross
+// and direction terms with dt.
 QUILMO_CLONES
-std::pair<double, double> multiplier_sums(const DualProblem& p, const double* t) {
+MultiplierLine line_terms(const DualProblem& p, const double* t, const double* dt) {
     const double *w = p.w.data(), *fa = p.fa.data(), *fb = p.fb.data();
-    double wt2 = 0, lin = 0;
-    QUILMO_SIMD(reduction(+ : wt2, lin))
+    double ww = 0, wd = 0, dd = 0, lin = 0, lind = 0;
+    QUILMO_SIMD(reduction(+ : ww, wd, dd, lin, lind))
     for (long k = 0; k < p.nf; ++k) {
-        const double tr = t[2 * k], ti = t[2 * k + 1];
-        wt2 += w[k] * (tr * tr + ti * ti);
+        const double tr = t[2 * k], ti = t[2 * k + 1], dr = dt[2 * k], di = dt[2 * k + 1];
+        ww += w[k] * (tr * tr + ti * ti);
+        wd += w[k] * (tr * dr + ti * di);
+        dd += w[k] * (dr * dr + di * di);
         lin += tr * fa[k] + ti * fb[k];
+        lind += dr * fa[k] + di * fb[k];
     }
-    return {wt2, lin};
-}
-
-QUILMO_CLONES
-void scale_values(double* a, long n, double f) {
-    QUILMO_SIMD()
-    for (long i = 0; i < n; ++i) a[i] *= f;
+    return {ww, wd, dd, lin, lind};
 }
 
 // What the forward transform gives at the constraints: F = the structure
-// factors of sf times fscale into fc, the constraint sum c = sum |Fo - F|^2 /
-// w, the sum of |Fo - F|, and the gradient 2 (Fo - F) + 2 q w t into g.
+// factors of sf into fc, the constraint sum c = sum |Fo - F|^2 / w, the sum
+// of |Fo - F|, and the gradient 2 (Fo - F) + 2 q w t into g.
 struct FitSums {
-    double c = 0, dsum = 0;
+    double c = 0, dsum = 0, tf = 0;
 };
 QUILMO_CLONES
-FitSums fit(const double* half, const DualProblem& p, const double* t, double* fc, double* g, double fscale,
-            double q) {
+FitSums fit(const double* half, const DualProblem& p, const double* t, double* fc, double* g, double q) {
     const int* at = p.at.data();
     const double *fa = p.fa.data(), *fb = p.fb.data(), *w = p.w.data();
-    double c = 0, dsum = 0;
-    QUILMO_SIMD(reduction(+ : c, dsum))
+    double c = 0, dsum = 0, tf = 0;
+    QUILMO_SIMD(reduction(+ : c, dsum, tf))
     for (long k = 0; k < p.nf; ++k) {
-        const auto [ar, ai] = half_value(half, at[k], fscale);
+        const auto [ar, ai] = half_value(half, at[k], 1.0);
         fc[2 * k] = ar;
         fc[2 * k + 1] = ai;
         const double dr = fa[k] - ar, di = fb[k] - ai;
         const double d2 = dr * dr + di * di;
         c += d2 / w[k];
         dsum += std::sqrt(d2);
+        tf -= t[2 * k] * dr + t[2 * k + 1] * di;
         g[2 * k] = 2 * dr + 2 * q * w[k] * t[2 * k];
         g[2 * k + 1] = 2 * di + 2 * q * w[k] * t[2 * k + 1];
     }
-    return {c, dsum};
+    return {c, dsum, tf};
 }
 
 }  // namespace
@@ -255,9 +238,77 @@ DualProblem dual_problem(RunState& st, double aim) {
     return p;
 }
 
-DualValues dual_evaluate(RunState& st, const DualProblem& p, const double* xv, double* gv, double* au,
-                         double* fc) {
-    static thread_local std::vector<double> phibar, tv, gt;
+void dual_phi(RunState& st, const DualProblem& p, const double* x, std::vector<double>& phibar) {
+    std::vector<double> t(2 * static_cast<std::size_t>(p.nf));
+    dual_multipliers(p, x, t.data());
+    phi_on_grid(st, p, t.data());
+    orbit_means(st, p, phibar);
+}
+
+LineSums dual_line_sums(const DualProblem& p, const double* phi, const double* psi, double a, double* u) {
+    if (!psi) {
+        psi = phi;
+        a = 0;
+    }
+    const long n = static_cast<long>(p.m.size());
+    const double top = line_top(phi, psi, p.rau.data(), a, n);
+    return line_exp(phi, psi, p.rau.data(), p.m.data(), a, top, u, n);
+}
+
+MultiplierLine multiplier_line(const DualProblem& p, const double* t, const double* dt) {
+    return line_terms(p, t, dt);
+}
+
+LineValue dual_line_value(const DualProblem& p, const MultiplierLine& m, const LineSums& s, double a) {
+    // Psi = Q ln Z + 2 lin + 2 sqrt(aim R), R = sum w |t|^2 along the line.
+    const double aim = p.aimfree();
+    const double r = m.ww + 2 * a * m.wd + a * a * m.dd;
+    const double rp = m.wd + a * m.dd;  // R' / 2
+    LineValue v;
+    v.f =
+        p.charge * (s.top + std::log(s.z)) + 2 * (m.lin + a * m.lind) + 2 * std::sqrt(aim * std::max(r, 0.0));
+    v.d1 = -p.charge * s.psi + 2 * m.lind;
+    v.d2 = p.charge * std::max(s.psi2 - s.psi * s.psi, 0.0);
+    if (r > 0) {
+        const double root = std::sqrt(aim * r);
+        v.d1 += 2 * aim * rp / root;
+        v.d2 += 2 * aim / root * std::max(m.dd - rp * rp / r, 0.0);
+    } else {
+        // From t = 0 the root grows linearly.
+        v.d1 += 2 * std::sqrt(aim * m.dd);
+    }
+    return v;
+}
+
+double dual_lowest(const DualProblem& p, const double* psi) {
+    double low = HUGE_VAL;
+    for (std::size_t i = 0; i < p.m.size(); ++i)
+        if (p.rau[i] > 0) low = std::min(low, psi[i]);
+    return low;
+}
+
+double dual_recession_slope(const DualProblem& p, const MultiplierLine& m, double psimin) {
+    return -p.charge * psimin + 2 * m.lind + 2 * std::sqrt(p.aimfree() * m.dd);
+}
+
+double dual_bound(const DualProblem& p, const MultiplierLine& m, double psimin) {
+    const double lead = std::max(p.charge * psimin - 2 * m.lind, 0.0);
+    const double root = m.dd > 0 ? lead / (2 * std::sqrt(m.dd)) : 0.0;
+    return p.cdead + root * root;
+}
+
+double dual_constraint(const DualProblem& p, const std::vector<double>& fc) {
+    double c = 0;
+    for (int k = 0; k < p.nf; ++k) {
+        const std::size_t kk = static_cast<std::size_t>(k);
+        c += (std::pow(fc[2 * kk] - p.fa[kk], 2) + std::pow(fc[2 * kk + 1] - p.fb[kk], 2)) / p.w[kk];
+    }
+    return c;
+}
+
+DualValues dual_fit(RunState& st, const DualProblem& p, const double* xv, const double* u, const LineSums& s,
+                    double* gv, double* au, double* fc) {
+    static thread_local std::vector<double> tv, gt;
     tv.resize(2 * static_cast<std::size_t>(p.nf));
     gt.resize(tv.size());
     dual_multipliers(p, xv, tv.data());
@@ -266,46 +317,32 @@ DualValues dual_evaluate(RunState& st, const DualProblem& p, const double* xv, d
     const double aim = p.aimfree();
     const long norb = static_cast<long>(p.m.size());
 
-    // au_i = Q rau_i exp(-phibar_i) / Z, with the largest exponent taken out
-    // of Z so that nothing overflows.  Without symmetry phibar is phi itself
-    // and the unscaled density goes straight back onto the grid; its
-    // structure factors are then read times Q / Z.
-    phi_on_grid(st, p, x);
-    double* grid = st.sf.density();
-    const double* ph = grid;
-    double top = 0;
-    if (p.identity) {
-        top = lowest(grid, norb);
-    } else {
-        top = orbit_means(st, p, phibar);
-        ph = phibar.data();
-    }
-    const ExpSums e = prior_exp(ph, p.rau.data(), p.m.data(), au, p.identity ? grid : nullptr, norb, top);
-    const double lnz = top + std::log(e.z);
-    const double lnq = std::log(p.charge);
-    const double qz = p.charge / e.z;
-    scale_values(au, norb, qz);
-    if (!p.identity) {
-        if (!p.of.empty())
-            expandsf(st, au, p.of);
-        else
-            expandsf(st, au);
-    }
+    // au_i = Q rau_i exp(-phibar_i) / Z, the largest exponent taken out of
+    // Z so that nothing overflows.
+    const double qz = p.charge / s.z;
+    for (long i = 0; i < norb; ++i) au[i] = qz * u[i];
+    if (p.identity)
+        std::copy(au, au + norb, st.sf.density());
+    else if (!p.of.empty())
+        expandsf(st, au, p.of);
+    else
+        expandsf(st, au);
 
     DualValues v;
-    const auto [wt2, lin] = multiplier_sums(p, x);
-    const double root = std::sqrt(aim * wt2);
-    v.psi = p.charge * lnz + 2 * lin + 2 * root;
-    v.lambda = std::sqrt(wt2 / aim);
+    const MultiplierLine m = line_terms(p, x, x);
+    const double root = std::sqrt(aim * m.ww);
+    const double lnz = s.top + std::log(s.z);
+    v.psi = p.charge * lnz + 2 * m.lin + 2 * root;
+    v.lambda = std::sqrt(m.ww / aim);
     // S = -sum m au ln(au/rau) with ln(au/rau) = ln Q - ln Z - phibar.
-    v.s = qz * e.zp + p.charge * (lnz - lnq);
+    v.s = p.charge * (s.h + lnz - std::log(p.charge));
 
     // F(au): the density on the whole grid, forward.
     fft(st, 1);
     // At t = 0 the root has no derivative; its smallest subgradient is 0.
     const double q = root > 0 ? aim / root : 0.0;
     const double* half = reinterpret_cast<const double*>(st.sf.half());
-    const FitSums f = fit(half, p, x, fc, g, p.identity ? qz : 1.0, q);
+    const FitSums f = fit(half, p, x, fc, g, q);
     // The gradient of the free components; a tied one would be 0 at its
     // optimum, which the lowered aim stands for.
     double gg = 0;
@@ -323,32 +360,44 @@ DualValues dual_evaluate(RunState& st, const DualProblem& p, const double* xv, d
         }
     }
     v.c = f.c;
+    v.tf = f.tf;
+    v.ww = m.ww;
+    v.gap = dual_gap(p, v, p.aim);
     v.gnorm = std::sqrt(gg);
     v.r = p.osum > 0 ? f.dsum / p.osum : 0.0;
     return v;
 }
 
-bool dual_start(const DualProblem& p, const double* fc, double* x) {
+DualValues dual_evaluate(RunState& st, const DualProblem& p, const double* x, double* g, double* au,
+                         double* fc) {
+    std::vector<double> phi, u(p.m.size());
+    dual_phi(st, p, x, phi);
+    const LineSums s = dual_line_sums(p, phi.data(), nullptr, 0, u.data());
+    return dual_fit(st, p, x, u.data(), s, g, au, fc);
+}
+
+double dual_gap(const DualProblem& p, const DualValues& v, double aim) {
+    const double free = aim - p.cdead;
+    return v.ww > 0 && free > 0 ? 1 - v.tf / std::sqrt(v.ww * free) : 1.0;
+}
+
+bool dual_first_direction(const DualProblem& p, const double* fc, double* x) {
     int j = 0;
+    double sum = 0;
     for (int k = 0; k < p.nf; ++k) {
         const std::size_t kk = static_cast<std::size_t>(k);
-        // (F - Fo)/sigma^2 (D is the same for every constraint), free part.
         const double tr = (fc[2 * k] - p.fa[kk]) / p.w[kk], ti = (fc[2 * k + 1] - p.fb[kk]) / p.w[kk];
         if (p.kind[kk] == 2) {
             x[j++] = tr;
             x[j++] = ti;
+            sum += tr * tr + ti * ti;
         } else if (p.kind[kk] == 1) {
-            x[j++] = tr * p.dr[kk] + ti * p.di[kk];
+            x[j] = tr * p.dr[kk] + ti * p.di[kk];
+            sum += x[j] * x[j];
+            ++j;
         }
     }
-    std::vector<double> t(2 * static_cast<std::size_t>(p.nf));
-    dual_multipliers(p, x, t.data());
-    double sum = 0;
-    for (int k = 0; k < p.nf; ++k)
-        sum += std::hypot(t[2 * static_cast<std::size_t>(k)], t[2 * static_cast<std::size_t>(k) + 1]);
-    if (!(sum > 0) || !std::isfinite(sum)) return false;
-    for (int k = 0; k < p.nx; ++k) x[k] *= 0.05 / sum;
-    return true;
+    return sum > 0 && std::isfinite(sum);
 }
 
 double dual_angle_test(RunState& st, const DualProblem& p, const double* au, const double* fc) {

@@ -67,22 +67,80 @@ struct DualValues {
     double s = 0;       // entropy of au(t)
     double gnorm = 0;   // Euclidean norm of the gradient
     double r = 0;       // sum |Fo - F(au)| / sum |Fo| over the F-constraints
+    double gap = 1;     // dual_gap for the target
+    double tf = 0;      // sum Re(conj(t) (F - Fo))
+    double ww = 0;      // sum w |t|^2
 };
+
+// The duality gap for an aim, Psi - Q ln Q - S of the density au(t), over
+// 2 sqrt(sum w |t|^2 (aim - cdead)): 1 - cos(t, F - Fo) sqrt(C / aim), the
+// cosine taken in the metric of w.  Where C <= aim it bounds how far the
+// entropy of au(t) lies below the largest one under that aim; it is 0
+// exactly at the solution.
+double dual_gap(const DualProblem& p, const DualValues& v, double aim);
 
 // The multipliers t (2 nf values: Re, Im) of the variables x (nx values).
 void dual_multipliers(const DualProblem& p, const double* x, double* t);
 
-// Psi at x (nx values); fills g (nx values), the density au (one value per
-// orbit) and the calculated structure factors fc (2 nf values: Re, Im).
-// Uses the transform array st.sf, which afterwards holds F(au).  Psi is
-// taken with the aim lowered by cdead.
+// phibar of the multipliers of the variables x, one value per orbit: one
+// backward transform (st.sf is overwritten).  phibar is linear in x.
+void dual_phi(RunState& st, const DualProblem& p, const double* x, std::vector<double>& phibar);
+
+// Sums over the orbits of the unnormalised density u_i = rau_i exp(-h_i - top),
+// h = phi + a psi, top the largest -h where the prior is positive: z = sum
+// m u, and the means under u of psi, psi^2 and h.  u goes to `u`.  Without
+// psi the line is the point phi.
+struct LineSums {
+    double top = 0, z = 0, psi = 0, psi2 = 0, h = 0;
+};
+LineSums dual_line_sums(const DualProblem& p, const double* phi, const double* psi, double a, double* u);
+
+// The terms of Psi that the multipliers give directly, along t + a dt:
+// sum w |t + a dt|^2 = ww + 2 a wd + a^2 dd and sum Re(conj(t + a dt) Fo)
+// = lin + a lind.
+struct MultiplierLine {
+    double ww = 0, wd = 0, dd = 0, lin = 0, lind = 0;
+};
+MultiplierLine multiplier_line(const DualProblem& p, const double* t, const double* dt);
+
+// Psi and its first two derivatives along a line at a, from the sums there.
+struct LineValue {
+    double f = 0, d1 = 0, d2 = 0;
+};
+LineValue dual_line_value(const DualProblem& p, const MultiplierLine& m, const LineSums& s, double a);
+
+// The slope that Psi approaches far out along the line, where exp(-h)
+// keeps only the orbits of the largest -psi: negative only when no
+// positive density of the charge meets the aim (a certificate, exact up to
+// rounding).  psimin is the smallest psi where the prior is positive.
+double dual_recession_slope(const DualProblem& p, const MultiplierLine& m, double psimin);
+
+// The lowest constraint any positive density of the charge can have, as
+// the direction of the line proves it: every such density has 2 Re sum
+// conj(dt) F >= Q psimin, so by Cauchy-Schwarz C >= cdead + ((Q psimin - 2
+// lind)+ / (2 sqrt(dd)))^2.  Above the aim exactly when the slope far out
+// is negative.
+double dual_bound(const DualProblem& p, const MultiplierLine& m, double psimin);
+
+// The smallest psi over the orbits where the prior is positive.
+double dual_lowest(const DualProblem& p, const double* psi);
+
+// The density au = Q u / z and the evaluation at the variables x whose
+// unnormalised density is u with the sums s: one forward transform.  Fills
+// the gradient g (nx values) and the calculated structure factors fc (2 nf
+// values: Re, Im); st.sf afterwards holds F(au).
+DualValues dual_fit(RunState& st, const DualProblem& p, const double* x, const double* u, const LineSums& s,
+                    double* g, double* au, double* fc);
+
+// Psi at x (nx values) from scratch, as dual_phi, dual_line_sums and
+// dual_fit together: one transform pair.
 DualValues dual_evaluate(RunState& st, const DualProblem& p, const double* x, double* g, double* au,
                          double* fc);
 
-// The starting variables: t proportional to (F(rau) - Fo)/sigma^2, its free
-// components, with sum |t| = 0.05 (at t = 0 the root has no derivative).
-// `fc` holds F(rau).  False when there is no direction to start in.
-bool dual_start(const DualProblem& p, const double* fc, double* x);
+// The first direction, from the prior: the free components of
+// (F(rau) - Fo) / w, the direction in which the constraint of the prior
+// falls fastest.  `fc` holds F(rau).  False when there is none.
+bool dual_first_direction(const DualProblem& p, const double* fc, double* d);
 
 // 1 - cos of the angle between the gradients of S and of C with respect to
 // the orbit values au, both projected onto the densities of constant charge
@@ -92,11 +150,12 @@ double dual_angle_test(RunState& st, const DualProblem& p, const double* au, con
 
 // How a minimisation ended.
 enum class DualEnd {
-    converged,   // C <= aim, |C - aim| and the gradient small (dual_converged)
-    limit,       // no evaluation allowed any more (the cycle limit)
-    stopped,     // the caller asked to stop after an evaluation
-    nonfinite,   // Psi or its gradient is not a finite number
-    linesearch,  // the line search (or L-BFGS) failed before convergence
+    converged,    // C <= aim, |C - aim| and the gradient small (dual_converged)
+    limit,        // no evaluation allowed any more (the cycle limit)
+    stopped,      // the caller asked to stop after an evaluation
+    nonfinite,    // Psi or its gradient is not a finite number
+    unreachable,  // a direction proves that no positive density meets the aim
+    stalled,      // no direction lowers Psi any more, short of the aim
 };
 
 // The caller's view of a running minimisation.
@@ -110,45 +169,52 @@ struct DualHooks {
         (void)nev, (void)v, (void)au;
         return true;
     }
-    // After each L-BFGS iteration (an accepted step).
-    virtual void iteration(int k, int nev, double psi, const DualValues& v) {
-        (void)k, (void)nev, (void)psi, (void)v;
-    }
 };
 
 struct DualResult {
     DualEnd end = DualEnd::converged;
-    int code = 0;            // the L-BFGS status
-    int evaluations = 0;     // transform pairs
-    int iterations = 0;      // accepted L-BFGS steps
-    bool any = false;        // at least one point evaluated (x, au, fc, v valid)
-    std::vector<double> x;   // the final variables
-    std::vector<double> au;  // their density
-    std::vector<double> fc;  // its structure factors at the constraints
-    DualValues v;            // its values
-    double cbest = HUGE_VAL;    // the lowest constraint of all evaluations
-    int evbest = 0;             // its evaluation
+    int evaluations = 0;        // transform pairs
+    bool any = false;           // at least one point evaluated (x, au, fc, v valid)
+    std::vector<double> x;      // the final variables
+    std::vector<double> au;     // their density
+    std::vector<double> fc;     // its structure factors at the constraints
+    DualValues v;               // its values
+    double cbest = HUGE_VAL;    // the lowest constraint of all evaluations, the prior's at first
+    int evbest = 0;             // its evaluation (0: the prior)
     std::vector<double> xbest;  // its variables
+    double bound = 0;           // unreachable: the constraint no positive density goes below
 };
 
-// The first evaluation meeting the aim: C <= aim, |C - target| <= 1e-4 aim
-// and |grad Psi| <= 1e-4 |2 Fo|, target = aim (1 - 1e-4) being what the
-// problem is solved for.
+// The first evaluation meeting the aim: C <= aim and the duality gap for
+// the aim at most kDualGap.  The problem is solved for a target a little
+// below the aim (p.aim), so that the solution meets it.
 bool dual_converged(const DualProblem& p, double aim, const DualValues& v);
 
-// Minimises Psi with L-BFGS from x0; `aim` is the run's aim, p.aim the
-// target a little below it.  The result holds the converged point, or after
-// any other end the last accepted one.
-DualResult dual_minimise(RunState& st, const DualProblem& p, double aim, const std::vector<double>& x0,
+// A gap of 1e-3 leaves the entropy within 2e-3 lambda aim of its largest
+// value; on the measured data sets the map then agrees with the solution
+// converged to the rounding to 0.06 % of its peak.
+constexpr double kDualGap = 1e-3;
+
+// Minimises Psi from the prior (t = 0), whose structure factors at the
+// constraints are fprior (2 nf values), by L-BFGS with a line search that
+// needs no transform: along t + a d the density is the prior times
+// exp(-phibar - a psibar), psibar being phibar of d, so each step costs one
+// backward transform (psibar) and one forward one (the gradient at the new
+// point).  `aim` is the run's aim, p.aim the target a little below it.
+DualResult dual_minimise(RunState& st, const DualProblem& p, double aim, const std::vector<double>& fprior,
                          DualHooks& hooks);
+
+// The constraint of the prior, from its structure factors at the constraints.
+double dual_constraint(const DualProblem& p, const std::vector<double>& fc);
 
 // The maximum-entropy reconstruction of au by the dual (algorithm 3), with
 // the start, reports and listings of the Sakata-Sato run.
 void memdual(RunState& st);
 
-// L-BFGS memory: the number of corrections kept.  On the sucrose sample 20
-// saves a tenth of the evaluations against 10; it costs 40 vectors of the
-// size of the reflection list, nothing beside the grid.
-constexpr int kDualMemory = 20;
+// L-BFGS memory: the corrections kept, as many as fit into kDualMemoryBytes,
+// 10 to 100.  On the measured data sets 100 corrections save a third of the
+// evaluations that 20 need.
+constexpr double kDualMemoryBytes = 64.0 * 1024 * 1024;
+int dual_memory(int nx);
 
 }  // namespace quilmo

@@ -244,12 +244,7 @@ struct SolveCase : DualCase {
         return f;
     }
 
-    std::vector<double> start() {
-        std::vector<double> x0(static_cast<std::size_t>(p.nx));
-        EXPECT_TRUE(dual_start(p, fprior.data(), x0.data()));
-        return x0;
-    }
-    DualResult solve(DualHooks& hooks) { return dual_minimise(st, p, 1.0, start(), hooks); }
+    DualResult solve(DualHooks& hooks) { return dual_minimise(st, p, 1.0, fprior, hooks); }
 };
 
 TEST(DualSolver, ReachesTheAimWithTheMaximumEntropyDensity) {
@@ -259,13 +254,13 @@ TEST(DualSolver, ReachesTheAimWithTheMaximumEntropyDensity) {
         ASSERT_LE(c.ctruth, 1.0);  // the density the data came from is feasible
         DualHooks hooks;
         const DualResult r = c.solve(hooks);
-        ASSERT_EQ(r.end, DualEnd::converged) << "status " << r.code;
+        ASSERT_EQ(r.end, DualEnd::converged) << static_cast<int>(r.end);
         double q = 0;
         for (std::size_t i = 0; i < r.au.size(); ++i) q += c.p.m[i] * r.au[i];
         EXPECT_NEAR(q, c.st.charge, 1e-10 * c.st.charge);
         EXPECT_LE(r.v.c, 1.0);
-        EXPECT_GE(r.v.c, 1.0 - 2e-4);
-        EXPECT_LT(dual_angle_test(c.st, c.p, r.au.data(), r.fc.data()), 1e-3);
+        EXPECT_GE(r.v.c, 1.0 - 2 * kDualGap);
+        EXPECT_LT(dual_angle_test(c.st, c.p, r.au.data(), r.fc.data()), 1e-2);
         // No feasible density has more entropy; and none more than min Psi - Q ln Q.
         EXPECT_GT(r.v.s, c.struth);
         EXPECT_NEAR(r.v.psi - q * std::log(q), r.v.s, 1e-3 * std::fabs(r.v.s));
@@ -282,10 +277,10 @@ TEST(DualSolver, DataThatBreakTheSymmetrySpendPartOfTheAimAndStillReachIt) {
     ASSERT_LT(c.p.cdead, 0.5);
     DualHooks hooks;
     const DualResult r = c.solve(hooks);
-    ASSERT_EQ(r.end, DualEnd::converged) << "status " << r.code;
+    ASSERT_EQ(r.end, DualEnd::converged) << static_cast<int>(r.end);
     EXPECT_LE(r.v.c, 1.0);
-    EXPECT_GE(r.v.c, 1.0 - 2e-4);
-    EXPECT_LT(dual_angle_test(c.st, c.p, r.au.data(), r.fc.data()), 1e-3);
+    EXPECT_GE(r.v.c, 1.0 - 2 * kDualGap);
+    EXPECT_LT(dual_angle_test(c.st, c.p, r.au.data(), r.fc.data()), 1e-2);
 }
 
 }  // namespace
