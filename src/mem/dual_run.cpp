@@ -44,7 +44,7 @@ struct RunHooks : DualHooks {
     void write_density_now(const double* au) {
         // au stays the density the run started from until the end.
         std::vector<double> start(st.au.vec());
-        std::copy(au, au + st.norb, st.au.data());
+        std::copy(au, au + st.au.size(), st.au.data());
         quilmo::write_density_now(st);
         std::copy(start.begin(), start.end(), st.au.data());
     }
@@ -115,6 +115,17 @@ void memdual(RunState& st) {
     open_reports(st, out);
     release_rho(st);
 
+    // exp(-phibar) times the prior is a density only where the prior is not
+    // negative.
+    for (long i = 1; i <= st.rau.size(); ++i) {
+        if (!std::isfinite(st.rau(i)))
+            throw RunStop("DUAL: the prior density must be a finite number everywhere!");
+        if (st.rau(i) < 0) throw RunStop("DUAL: the prior density must not be negative anywhere!");
+    }
+
+    // Solved for a target just below the aim, so that the solution meets it.
+    DualProblem p = dual_problem(st, st.aim * (1 - 1e-4));
+
     // The start of a Sakata-Sato run: the statistics of the starting density.
     new_structure_factors(st);
     rfactor(st);
@@ -122,44 +133,43 @@ void memdual(RunState& st) {
     st.lambda = 0;
     st.l = st.s;
     report_start(st, out);
-
-    // Solved for a target just below the aim, so that the solution meets it.
-    const DualProblem p = dual_problem(st, st.aim * (1 - 1e-4));
     st.log.list();
     st.log.write("(A,I4,A)", {"DUAL: maximum entropy through its dual, L-BFGS with", dual_memory(p.nx),
                               " corrections; one transform pair per evaluation."});
-    std::vector<double> fc(2 * static_cast<std::size_t>(p.nf));
-    for (int k = 0; k < p.nf; ++k) {
-        fc[2 * static_cast<std::size_t>(k)] = st.refl(st.sec.f.start + 1 + k).amem;
-        fc[2 * static_cast<std::size_t>(k) + 1] = st.refl(st.sec.f.start + 1 + k).bmem;
-    }
 
-    // exp(-phibar) times the prior is a density only where the prior is not
-    // negative.
-    for (int i = 1; i <= st.norb; ++i)
-        if (!std::isfinite(st.rau(i)))
-            throw RunStop("DUAL: the prior density must be a finite number everywhere!");
-        else if (st.rau(i) < 0)
-            throw RunStop("DUAL: the prior density must not be negative anywhere!");
+    // The start is the prior, with one channel scaled to the charge; sf
+    // holds the structure factors of the starting density.
+    std::vector<double> au0(st.au.vec());
+    double scale = 1;
+    if (st.nchan == 1) {
+        double sum = 0;
+        for (int i = 0; i < st.norb; ++i)
+            sum += p.m[static_cast<std::size_t>(i)] * au0[static_cast<std::size_t>(i)];
+        scale = sum > 0 ? st.charge / sum : 1.0;
+        for (double& v : au0) v *= scale;
+    }
+    std::vector<double> fc0(2 * static_cast<std::size_t>(p.nf));
+    for (int k = 0; k < p.nf; ++k) {
+        const cplx f = scale * st.sf.read(p.pos[static_cast<std::size_t>(k)]);
+        fc0[2 * static_cast<std::size_t>(k)] = f.real();
+        fc0[2 * static_cast<std::size_t>(k) + 1] = f.imag();
+    }
 
     DualResult r;
     const bool met = st.fgcon <= st.aim;  // the start meets the aim: nothing to do
     if (!met) {
         // Data that break the symmetry by more than the aim can never meet it.
-        if (!(p.aimfree() > 0))
+        if (!(p.aim - p.cdead > 0))
             throw RunStop(
                 "DUAL: the F-constraints break the symmetry by more than the aim allows "
                 "(their symmetry-forbidden part alone gives a constraint value above the aim)!");
-        // F(au) of the start is F(rau): the start is the prior.
         RunHooks hooks(st, out);
-        r = dual_minimise(st, p, st.aim, fc, hooks);
+        r = dual_minimise(st, p, st.aim, au0, fc0, hooks);
         st.log.list();
         if (best_written(r)) {
-            // The density of the lowest constraint, evaluated again.
-            std::vector<double> g(static_cast<std::size_t>(p.nx));
-            r.au.resize(static_cast<std::size_t>(st.norb));
-            r.v = dual_evaluate(st, p, r.xbest.data(), g.data(), r.au.data(), fc.data());
+            r.au = r.aubest;
             r.any = true;
+            r.v.lambda = 0;
         }
         st.log.write("(A)", {end_text(r)});
         if (failed(r)) TextOut(*st.con).write("(A)", {end_text(r)});
@@ -172,17 +182,17 @@ void memdual(RunState& st) {
         lambda = r.v.lambda;
     }
     new_structure_factors(st);
+    std::vector<double> fc(2 * static_cast<std::size_t>(p.nf));
+    for (int k = 0; k < p.nf; ++k) {
+        const cplx f = st.sf.read(p.pos[static_cast<std::size_t>(k)]);
+        fc[2 * static_cast<std::size_t>(k)] = f.real();
+        fc[2 * static_cast<std::size_t>(k) + 1] = f.imag();
+    }
     rfactor(st);
     entropy(st);
     st.lambda = lambda;
     st.l = st.s - st.lambda * st.fpgcon;
-    if (r.any) {
-        for (int k = 0; k < p.nf; ++k) {
-            fc[2 * static_cast<std::size_t>(k)] = st.refl(st.sec.f.start + 1 + k).amem;
-            fc[2 * static_cast<std::size_t>(k) + 1] = st.refl(st.sec.f.start + 1 + k).bmem;
-        }
-        test = dual_angle_test(st, p, st.au.data(), fc.data());
-    }
+    if (r.any) test = dual_angle_test(st, p, st.au.data(), fc.data());
     st.summary.iteration_end = summary_end(r);
     const DualEndValues dual{lambda, test};
     report_end(st, out, r.evaluations, cpu_seconds(), &dual);

@@ -17,6 +17,9 @@ namespace {
 constexpr double kArmijo = 1e-4;
 constexpr double kCurvature = 0.1;
 constexpr int kLinePasses = 60;
+// How often kappa may double, where K <= kappa proves out of reach for
+// positive densities while kappa still moves.
+constexpr int kWidenings = 30;
 
 double dot(const std::vector<double>& a, const std::vector<double>& b) {
     double s = 0;
@@ -30,12 +33,13 @@ struct Line {
     const double* phi;
     const double* psi;
     MultiplierLine m;
+    double kappa;
     std::vector<double>& u;  // the unnormalised density of the last value
     LineSums s;
 
     LineValue at(double a) {
         s = dual_line_sums(p, phi, psi, a, u.data());
-        return dual_line_value(p, m, s, a);
+        return dual_line_value(p, m, s, kappa, a);
     }
 };
 
@@ -78,6 +82,43 @@ LineEnd line_search(Line& line, double f0, double d0, double a, double slope_far
     return LineEnd::failed;
 }
 
+// The lowest C any positive density of the charge can have by the bound
+// |F(h)| <= F(000) = Q alone: an amplitude or group value above Q cannot
+// be fitted closer than by its excess.  0 with two channels, which reach
+// any structure factor.
+double amplitude_bound(const DualProblem& p) {
+    if (p.nchan == 2) return 0;
+    double c = 0;
+    for (int b = 0; b < p.nb; ++b) {
+        const std::size_t bb = static_cast<std::size_t>(b);
+        if (!(p.cc[bb] > 0)) continue;
+        const std::size_t k = static_cast<std::size_t>(p.first[bb]);
+        const double obs = p.group[bb] ? p.gobs[bb] : std::hypot(p.fa[k], p.fb[k]);
+        c += p.cc[bb] * std::pow(std::max(obs - p.charge, 0.0), p.n);
+    }
+    return c;
+}
+
+// The state of the minimisation at the present point.
+struct Point {
+    std::vector<double> x, t, phi, au, fc;
+    DualGradient g;
+    LineSums s;  // the line sums there
+    DualValues v;
+    double kappa = 0;  // the level of K Psi is taken for
+    double psi() const { return v.psi; }
+};
+
+// Psi and its gradient at the point for the present kappa and targets.
+void refresh(const DualProblem& p, Point& q, std::vector<double>& g) {
+    const MultiplierLine m = multiplier_line(p, q.t.data(), q.t.data());
+    const double kn = std::pow(q.kappa, 1.0 / p.n);
+    q.v.psi = q.s.p + 2 * m.lin + 2 * kn * dual_norm(p, m, 0).n;
+    q.v.gap = dual_gap(p, q.kappa, q.t.data(), q.fc.data());
+    g.resize(q.g.ga.size());
+    for (std::size_t j = 0; j < g.size(); ++j) g[j] = q.g.ga[j] + kn * q.g.gn[j];
+}
+
 }  // namespace
 
 int dual_memory(int nx) {
@@ -85,41 +126,72 @@ int dual_memory(int nx) {
 }
 
 bool dual_converged(const DualProblem& p, double aim, const DualValues& v) {
-    return v.c <= aim && dual_gap(p, v, aim) <= kDualGap;
+    return v.c <= aim && v.gap <= kDualGap && (p.exact || v.c >= aim * (1 - 2 * kDualGap));
 }
 
-DualResult dual_minimise(RunState& st, const DualProblem& p, double aim, const std::vector<double>& fprior,
-                         DualHooks& hooks) {
-    const std::size_t nx = static_cast<std::size_t>(p.nx), norb = p.m.size(),
-                      nt = 2 * static_cast<std::size_t>(p.nf);
-    std::vector<double> x(nx, 0.0), g(nx, 0.0), gnew(nx), d(nx), step(nx), dg(nx);
-    std::vector<double> phi(norb, 0.0), psi, u(norb), au(norb), fc(nt), t(nt), dt(nt);
+DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::vector<double>& au0,
+                         const std::vector<double>& fc0, DualHooks& hooks) {
+    const std::size_t nx = static_cast<std::size_t>(p.nx), nt = 2 * static_cast<std::size_t>(p.nf);
+    const bool groups = std::find(p.group.begin(), p.group.end(), 1) != p.group.end();
+    // K <= kappa is C <= aim where K is C less cdead; otherwise kappa follows
+    // the ratio of K to C.
+    const double beta = p.n == 2 ? p.cdead : 0.0;
+    Point q;
+    q.x.assign(nx, 0.0);
+    q.t.assign(nt, 0.0);
+    q.phi.assign(p.m.size(), 0.0);
+    q.au = au0;
+    q.fc = fc0;
+    q.kappa = p.exact ? p.aim - beta : p.aim;
+    dual_retarget(p, q.fc.data());
+    std::vector<double> g(nx, 0.0), d(nx), step(nx), y1(nx), y2(nx), psi, u(p.rau.size());
+    std::vector<double> xnew(nx);
+    LbfgsMemory memory(dual_memory(p.nx), static_cast<long>(nx));
+    memory.set_mix(std::pow(q.kappa, 1.0 / p.n));
     std::vector<double> wx, h0(nx);
     for (int k = 0; k < p.nf; ++k)
         for (int j = 0; j < p.kind[static_cast<std::size_t>(k)]; ++j)
-            wx.push_back(p.w[static_cast<std::size_t>(k)]);
-    LbfgsMemory memory(dual_memory(p.nx), static_cast<long>(nx));
+            wx.push_back(1.0 / (p.c[static_cast<std::size_t>(p.blk[static_cast<std::size_t>(k)])] *
+                                p.om[static_cast<std::size_t>(k)]));
+
     DualResult r;
-    r.cbest = dual_constraint(p, fprior);
-    r.xbest = x;
-    double f = 0;
+    r.cbest = dual_constraints(p, q.fc.data()).c;
+    r.aubest = q.au;
+    r.bound = amplitude_bound(p);
+    if (r.bound > aim) {
+        r.end = DualEnd::unreachable;
+        return r;
+    }
     bool first = true;
+    int widenings = 0;
+    double f = 0;
     for (;;) {
         if (!hooks.may_evaluate(r.evaluations + 1)) {
             r.end = DualEnd::limit;
             break;
         }
-        // The first step leaves the prior (t = 0, where the root term has
-        // no gradient) the way the constraint falls fastest.
+        // The first step leaves the prior (t = 0, where the norm term has
+        // no gradient) the way K falls fastest.
         if (first) {
-            if (!dual_first_direction(p, fprior.data(), d.data())) {
+            if (!dual_first_direction(p, q.fc.data(), d.data())) {
                 r.end = DualEnd::stalled;
                 break;
             }
         } else {
-            // The diagonal of the Hessian at a flat density: 2 Q from ln Z,
-            // 2 w / lambda from the root.
-            for (std::size_t i = 0; i < nx; ++i) h0[i] = 1.0 / (2 * p.charge + 2 * wx[i] / r.v.lambda);
+            // The diagonal of the Hessian at a flat density: 2 Q from ln Z
+            // (twice the mass of both channels with two), and from the norm
+            // term its curvature along t, 2 w / lambda with n = 2 (w = 1 /
+            // (c om)), which also stands where t vanishes.
+            double mass = p.charge;
+            if (p.nchan == 2) {
+                mass = 0;
+                for (std::size_t i = 0; i < p.m.size(); ++i)
+                    mass += p.m[i] * (q.au[i] + q.au[i + p.m.size()]);
+            }
+            const double lam = std::max(q.v.lambda, 1e-300);
+            const double kn = std::pow(q.kappa, 1.0 / p.n);
+            for (std::size_t i = 0; i < nx; ++i)
+                h0[i] = 1.0 / (2 * mass + std::max(kn * q.g.hn[i], 2 * wx[i] / lam));
             memory.direction(g.data(), d.data(), h0.data());
             if (!(dot(g, d) < 0)) {
                 memory.clear();
@@ -127,11 +199,11 @@ DualResult dual_minimise(RunState& st, const DualProblem& p, double aim, const s
             }
         }
         dual_phi(st, p, d.data(), psi);
-        dual_multipliers(p, x.data(), t.data());
+        std::vector<double> dt(nt);
         dual_multipliers(p, d.data(), dt.data());
-        Line line{p, phi.data(), psi.data(), multiplier_line(p, t.data(), dt.data()), u, {}};
+        Line line{p, q.phi.data(), psi.data(), multiplier_line(p, q.t.data(), dt.data()), q.kappa, u, {}};
         const double psimin = dual_lowest(p, psi.data());
-        const double slope_far = dual_recession_slope(p, line.m, psimin);
+        const double slope_far = dual_recession_slope(p, line.m, q.kappa, psimin);
 
         // Without curvature pairs the scale of d says nothing: the first
         // trial is the Newton step from the start of the line.
@@ -149,10 +221,26 @@ DualResult dual_minimise(RunState& st, const DualProblem& p, double aim, const s
         double taken = 0;
         const LineEnd le = line_search(line, f, d0, a, slope_far, taken);
         if (le == LineEnd::unbounded) {
-            // Unbounded for the target; the aim itself lies a little above.
-            r.bound = dual_bound(p, line.m, psimin);
-            r.end = r.bound > aim ? DualEnd::unreachable : DualEnd::stalled;
-            break;
+            // Where K is C the bound is one of C; the target lies a little
+            // below the aim.
+            const double bound = dual_bound(p, line.m, psimin) + beta;
+            if (p.exact && !groups) {
+                r.bound = bound;
+                r.end = bound > aim ? DualEnd::unreachable : DualEnd::stalled;
+                break;
+            }
+            // Otherwise kappa was too tight for the targets or the weights
+            // of the moment: wider, and the search goes on.
+            if (++widenings > kWidenings) {
+                r.end = DualEnd::stalled;
+                break;
+            }
+            q.kappa *= 2;
+            memory.set_mix(std::pow(q.kappa, 1.0 / p.n));
+            memory.clear();
+            refresh(p, q, g);
+            f = q.v.psi;
+            continue;
         }
         if (le == LineEnd::failed) {
             // Rounding stops the descent first at the solution itself.
@@ -160,54 +248,94 @@ DualResult dual_minimise(RunState& st, const DualProblem& p, double aim, const s
             break;
         }
 
-        std::vector<double> xnew(nx);
         for (std::size_t i = 0; i < nx; ++i) {
             step[i] = taken * d[i];
-            xnew[i] = x[i] + step[i];
+            xnew[i] = q.x[i] + step[i];
         }
         const int nev = ++r.evaluations;
-        const DualValues v =
-            dual_fit(st, p, xnew.data(), u.data(), line.s, gnew.data(), au.data(), fc.data());
+        DualGradient gnew;
+        std::vector<double> aunew(p.rau.size()), fcnew(nt);
+        DualValues v =
+            dual_fit(st, p, q.kappa, xnew.data(), u.data(), line.s, gnew, aunew.data(), fcnew.data());
         if (!(std::isfinite(v.psi) && std::isfinite(v.gnorm) && std::isfinite(v.c) && std::isfinite(v.s))) {
-            hooks.evaluated(nev, v, au.data());
+            hooks.evaluated(nev, v, aunew.data());
             r.end = DualEnd::nonfinite;
             break;
         }
-        for (std::size_t i = 0; i < norb; ++i) phi[i] += taken * psi[i];
-        if (!first) {
-            for (std::size_t i = 0; i < nx; ++i) dg[i] = gnew[i] - g[i];
-            memory.push(step.data(), dg.data());
+        for (std::size_t i = 0; i < q.phi.size(); ++i) q.phi[i] += taken * psi[i];
+        const DualGradient gold = std::move(q.g);
+        q.x.swap(xnew);
+        dual_multipliers(p, q.x.data(), q.t.data());
+        q.au.swap(aunew);
+        q.fc.swap(fcnew);
+        q.g = std::move(gnew);
+        q.s = line.s;
+        q.v = v;
+
+        // The G targets follow the density.  The curvature pair takes the
+        // gradient with the new targets, so that L-BFGS learns how the
+        // gradient responds to a step together with the targets it moves:
+        // fixed targets alone make the replaced term far stiffer across
+        // the groups' members than the groups' own term, and the targets
+        // then creep after the density.
+        if (groups) {
+            const std::vector<double> ta = p.ta, tb = p.tb;
+            dual_retarget(p, q.fc.data());
+            std::vector<double> shift(nt);
+            for (int k = 0; k < p.nf; ++k) {
+                const std::size_t kk = static_cast<std::size_t>(k);
+                shift[2 * kk] = 2 * (p.ta[kk] - ta[kk]);
+                shift[2 * kk + 1] = 2 * (p.tb[kk] - tb[kk]);
+            }
+            std::vector<double> sx(nx);
+            dual_free(p, shift.data(), sx.data());
+            for (std::size_t i = 0; i < nx; ++i) q.g.ga[i] += sx[i];
+            q.v.k = dual_constraints(p, q.fc.data()).k;
         }
-        x.swap(xnew);
-        g.swap(gnew);
-        f = v.psi;
+        if (!first) {
+            for (std::size_t i = 0; i < nx; ++i) {
+                y1[i] = q.g.ga[i] - gold.ga[i];
+                y2[i] = q.g.gn[i] - gold.gn[i];
+            }
+            memory.push(step.data(), y1.data(), y2.data());
+        }
         first = false;
-        r.x = x;
-        r.au = au;
-        r.fc = fc;
+        if (!p.exact) {
+            q.kappa = dual_kappa(p, q.t.data());
+            memory.set_mix(std::pow(q.kappa, 1.0 / p.n));
+        }
+        refresh(p, q, g);
+        f = q.v.psi;
+        v = q.v;
+
+        r.x = q.x;
+        r.au = q.au;
+        r.fc = q.fc;
         r.v = v;
+        r.kappa = q.kappa;
         r.any = true;
         if (v.c < r.cbest) {
             r.cbest = v.c;
             r.evbest = nev;
-            r.xbest = x;
+            r.aubest = q.au;
         }
-        const bool go_on = hooks.evaluated(nev, v, au.data());
+        const bool go_on = hooks.evaluated(nev, v, q.au.data());
         if (dual_converged(p, aim, v)) {
             r.end = DualEnd::converged;
             break;
         }
         // Psi falls without bound along the ray through t when its slope
-        // far out is negative: Q max(-phibar) + 2 lin + 2 root.
-        dual_multipliers(p, x.data(), t.data());
-        MultiplierLine ray = multiplier_line(p, t.data(), t.data());
-        ray.lind = ray.lin;
-        ray.dd = ray.ww;
-        const double bound = dual_bound(p, ray, -line.s.top);
-        if (bound > aim * (1 + 1e-9)) {
-            r.end = DualEnd::unreachable;
-            r.bound = bound;
-            break;
+        // far out is negative: Q max(-phibar) + 2 lin + 2 kappa^(1/n) N.
+        if (p.exact && !groups && p.nchan == 1) {
+            MultiplierLine ray = multiplier_line(p, q.t.data(), q.t.data());
+            ray.lind = ray.lin;
+            ray.q2 = ray.q0;
+            const double bound = dual_bound(p, ray, -q.s.top) + beta;
+            if (bound > aim * (1 + 1e-9)) {
+                r.end = DualEnd::unreachable;
+                r.bound = bound;
+                break;
+            }
         }
         if (!go_on) {
             r.end = DualEnd::stopped;
