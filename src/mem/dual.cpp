@@ -331,6 +331,16 @@ DualProblem dual_problem(RunState& st, double aim) {
     return p;
 }
 
+std::vector<double> dual_members(const RunState& st, const DualProblem& p, double scale) {
+    std::vector<double> f(2 * static_cast<std::size_t>(p.nf));
+    for (std::size_t k = 0; k < p.pos.size(); ++k) {
+        const cplx v = scale * st.sf.read(p.pos[k]);
+        f[2 * k] = v.real();
+        f[2 * k + 1] = v.imag();
+    }
+    return f;
+}
+
 void dual_phi(RunState& st, const DualProblem& p, const double* x, std::vector<double>& phibar) {
     std::vector<double> t(2 * static_cast<std::size_t>(p.nf));
     dual_multipliers(p, x, t.data());

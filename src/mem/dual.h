@@ -103,6 +103,10 @@ DualProblem dual_problem(RunState& st, double aim);
 void dual_multipliers(const DualProblem& p, const double* x, double* t);
 void dual_free(const DualProblem& p, const double* v, double* x);
 
+// The structure factors of st.sf at the members, times scale (2 nf values:
+// Re, Im).
+std::vector<double> dual_members(const RunState& st, const DualProblem& p, double scale = 1);
+
 // phibar of the multipliers of the variables x, one value per orbit: one
 // backward transform (st.sf is overwritten).  phibar is linear in x.
 void dual_phi(RunState& st, const DualProblem& p, const double* x, std::vector<double>& phibar);

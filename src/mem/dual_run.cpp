@@ -148,12 +148,7 @@ void memdual(RunState& st) {
         scale = sum > 0 ? st.charge / sum : 1.0;
         for (double& v : au0) v *= scale;
     }
-    std::vector<double> fc0(2 * static_cast<std::size_t>(p.nf));
-    for (int k = 0; k < p.nf; ++k) {
-        const cplx f = scale * st.sf.read(p.pos[static_cast<std::size_t>(k)]);
-        fc0[2 * static_cast<std::size_t>(k)] = f.real();
-        fc0[2 * static_cast<std::size_t>(k) + 1] = f.imag();
-    }
+    const std::vector<double> fc0 = dual_members(st, p, scale);
 
     DualResult r;
     const bool met = st.fgcon <= st.aim;  // the start meets the aim: nothing to do
@@ -182,12 +177,7 @@ void memdual(RunState& st) {
         lambda = r.v.lambda;
     }
     new_structure_factors(st);
-    std::vector<double> fc(2 * static_cast<std::size_t>(p.nf));
-    for (int k = 0; k < p.nf; ++k) {
-        const cplx f = st.sf.read(p.pos[static_cast<std::size_t>(k)]);
-        fc[2 * static_cast<std::size_t>(k)] = f.real();
-        fc[2 * static_cast<std::size_t>(k) + 1] = f.imag();
-    }
+    const std::vector<double> fc = dual_members(st, p);
     rfactor(st);
     entropy(st);
     st.lambda = lambda;

@@ -100,13 +100,7 @@ struct MemSetup {
     std::vector<double> members(const DualProblem& p, const std::vector<double>& rho) {
         expandsf(st, rho.data());
         fft(st, 1);
-        std::vector<double> f(2 * static_cast<std::size_t>(p.nf));
-        for (int k = 0; k < p.nf; ++k) {
-            const cplx v = st.sf.read(p.pos[static_cast<std::size_t>(k)]);
-            f[2 * static_cast<std::size_t>(k)] = v.real();
-            f[2 * static_cast<std::size_t>(k) + 1] = v.imag();
-        }
-        return f;
+        return dual_members(st, p);
     }
 };
 

@@ -214,13 +214,7 @@ struct SolveCase : DualCase {
     std::vector<double> transform(const std::vector<double>& au) {
         expandsf(st, au.data());
         fft(st, 1);
-        std::vector<double> f(2 * static_cast<std::size_t>(p.nf));
-        for (int k = 0; k < p.nf; ++k) {
-            const cplx fk = st.sf.read(p.pos[static_cast<std::size_t>(k)]);
-            f[2 * static_cast<std::size_t>(k)] = fk.real();
-            f[2 * static_cast<std::size_t>(k) + 1] = fk.imag();
-        }
-        return f;
+        return dual_members(st, p);
     }
 
     // From the prior, which holds the charge.
