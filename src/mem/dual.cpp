@@ -230,6 +230,7 @@ void add_block(DualProblem& p, const RunState& st, const std::vector<int>& membe
     p.cc.push_back(cc);
     p.gobs.push_back(gobs);
     p.group.push_back(group);
+    p.gam.push_back(1.0);
     ++p.nb;
 }
 
@@ -301,6 +302,8 @@ DualProblem dual_problem(RunState& st, double aim) {
         first += st.gdiff(g);
     }
     p.first.push_back(p.nf);
+    p.ua.assign(static_cast<std::size_t>(p.nf), 0.0);
+    p.ub = p.ua;
 
     for (const HalfPos& pos : p.pos) p.at.push_back(half_slot(pos));
     const OrbitList orb = orbitlist(st);
@@ -361,9 +364,11 @@ LineSums dual_line_sums(const DualProblem& p, const double* phi, const double* p
 
 MultiplierLine multiplier_line(const DualProblem& p, const double* t, const double* dt) {
     MultiplierLine m;
-    m.q0.assign(static_cast<std::size_t>(p.nb), 0.0);
+    const std::size_t nb = static_cast<std::size_t>(p.nb);
+    m.q0.assign(nb, 0.0);
     m.q1 = m.q0;
     m.q2 = m.q0;
+    std::vector<double> r0(nb, 0.0), r1(nb, 0.0);
     for (int k = 0; k < p.nf; ++k) {
         const std::size_t kk = static_cast<std::size_t>(k), b = static_cast<std::size_t>(p.blk[kk]);
         const double tr = t[2 * k], ti = t[2 * k + 1], dr = dt[2 * k], di = dt[2 * k + 1];
@@ -372,6 +377,16 @@ MultiplierLine multiplier_line(const DualProblem& p, const double* t, const doub
         m.q0[b] += (tr * tr + ti * ti) / p.om[kk];
         m.q1[b] += (tr * dr + ti * di) / p.om[kk];
         m.q2[b] += (dr * dr + di * di) / p.om[kk];
+        r0[b] += tr * p.ua[kk] + ti * p.ub[kk];
+        r1[b] += dr * p.ua[kk] + di * p.ub[kk];
+    }
+    // q = (sum |t|^2 / om) / gam + (1 - 1/gam) r^2, r = Re sum conj(u) t.
+    for (std::size_t b = 0; b < nb; ++b) {
+        if (p.gam[b] == 1) continue;
+        const double g = 1 / p.gam[b], rest = 1 - g;
+        m.q0[b] = g * m.q0[b] + rest * r0[b] * r0[b];
+        m.q1[b] = g * m.q1[b] + rest * r0[b] * r1[b];
+        m.q2[b] = g * m.q2[b] + rest * r1[b] * r1[b];
     }
     return m;
 }
@@ -470,14 +485,10 @@ double dual_kappa(const DualProblem& p, const double* t) {
     // ||F_b - T_b|| in proportion to x_b = (||t_b|| / c_b)^(1/(n-1)), the
     // norm within a block being the dual one, sqrt(sum |t_j|^2 / om_j).
     double sk = 0, sc = 0;
+    const MultiplierLine m = multiplier_line(p, t, t);
     for (int b = 0; b < p.nb; ++b) {
         const std::size_t bb = static_cast<std::size_t>(b);
-        double q = 0;
-        for (int k = p.first[bb]; k < p.first[bb + 1]; ++k) {
-            const std::size_t kk = static_cast<std::size_t>(k);
-            q += (t[2 * kk] * t[2 * kk] + t[2 * kk + 1] * t[2 * kk + 1]) / p.om[kk];
-        }
-        const double xn = std::pow(std::sqrt(q) / p.c[bb], p.n / (p.n - 1.0));
+        const double xn = std::pow(std::sqrt(m.q0[bb]) / p.c[bb], p.n / (p.n - 1.0));
         sk += p.c[bb] * xn;
         sc += p.cc[bb] * xn;
     }
@@ -494,11 +505,16 @@ void dual_retarget(DualProblem& p, const double* fc) {
             g2 += p.om[static_cast<std::size_t>(k)] * (fc[2 * k] * fc[2 * k] + fc[2 * k + 1] * fc[2 * k + 1]);
         const double gc = std::sqrt(g2);
         const double f = gc > kZeroTol ? p.gobs[bb] / gc : 0.0;
+        p.gam[bb] = gc > kZeroTol ? std::clamp(1 - p.gobs[bb] / gc, kGroupStiffness, 1.0) : 1.0;
         for (int k = p.first[bb]; k < p.first[bb + 1]; ++k) {
             const std::size_t kk = static_cast<std::size_t>(k);
             const auto [a, bt] = along(p, kk, f * fc[2 * kk], f * fc[2 * kk + 1]);
             p.ta[kk] = a;
             p.tb[kk] = bt;
+            const double unit = gc > kZeroTol ? 1 / gc : 0.0;
+            const auto [ua, ub] = along(p, kk, unit * fc[2 * kk], unit * fc[2 * kk + 1]);
+            p.ua[kk] = ua;
+            p.ub[kk] = ub;
         }
     }
 }
@@ -546,17 +562,24 @@ DualValues dual_fit(RunState& st, const DualProblem& p, double kappa, const doub
     fft(st, 1);
     const double* half = reinterpret_cast<const double*>(st.sf.half());
     const double tf = fit(half, p, t, fc, ga.data());
-    // dN/dt_j = N / (n' P) e h q^(h-1) 2 t_j / om_j, P = N^n'; 0 at t = 0.
+    // d(2N)/dt_j = 2 N / (n' P) e h q^(h-1) dq/dt_j, P = N^n', with dq/dt_j
+    // = 2 t_j / (gam om_j) + 2 (1 - 1/gam) r u_j; 0 at t = 0.
     std::vector<double> gn(tv.size(), 0.0), hn(tv.size(), 0.0);
     if (nv.n > 0) {
         const double np = p.np(), h = np / 2, pn = std::pow(nv.n, np);
+        std::vector<double> r(static_cast<std::size_t>(p.nb), 0.0);
+        for (int k = 0; k < p.nf; ++k)
+            r[static_cast<std::size_t>(p.blk[static_cast<std::size_t>(k)])] +=
+                t[2 * k] * p.ua[static_cast<std::size_t>(k)] +
+                t[2 * k + 1] * p.ub[static_cast<std::size_t>(k)];
         for (int k = 0; k < p.nf; ++k) {
             const std::size_t kk = static_cast<std::size_t>(k), b = static_cast<std::size_t>(p.blk[kk]);
             if (!(m.q0[b] > 0)) continue;
-            const double f = 2 * nv.n / (np * pn) * p.e[b] * h * std::pow(m.q0[b], h - 1) * 2 / p.om[kk];
-            gn[2 * kk] = f * t[2 * k];
-            gn[2 * kk + 1] = f * t[2 * k + 1];
-            hn[2 * kk] = hn[2 * kk + 1] = f;
+            const double f = 2 * nv.n / (np * pn) * p.e[b] * h * std::pow(m.q0[b], h - 1);
+            const double iso = 2 / (p.gam[b] * p.om[kk]), along = 2 * (1 - 1 / p.gam[b]) * r[b];
+            gn[2 * kk] = f * (iso * t[2 * k] + along * p.ua[kk]);
+            gn[2 * kk + 1] = f * (iso * t[2 * k + 1] + along * p.ub[kk]);
+            hn[2 * kk] = hn[2 * kk + 1] = f * iso;
         }
     }
     g.ga.resize(static_cast<std::size_t>(p.nx));

@@ -18,7 +18,8 @@
 //     phi(x) = 2 Re sum_j conj(t_j) exp(2 pi i h_j.x),
 // one complex multiplier t_j per member.  The t_j minimise the convex
 //     Psi(t) = P(t) + 2 Re sum_j conj(t_j) T_j + 2 kappa^(1/n) N(t),
-//     N(t) = (sum_b c_b^(-n'/n) (sum_{j in b} |t_j|^2 / om_j)^(n'/2))^(1/n'), n' = n/(n-1),
+//     N(t) = (sum_b c_b^(-n'/n) q_b(t)^(n'/2))^(1/n'), n' = n/(n-1), q_b = sum_{j in b} |t_j|^2 / om_j
+//         (for a G group the form of dual_retarget),
 //     P(t) = Q ln Z (one channel) or sum_i m_i (rau+_i e^-phibar_i + rau-_i e^phibar_i),
 // whose gradient is 2 (T_j - F_j(au)) + 2 kappa^(1/n) dN/dt_j.  One
 // evaluation costs one transform pair: phi by a backward transform of the
@@ -33,9 +34,9 @@
 // A G group's value is the norm of its members' structure factors, so its
 // term is not convex in the density.  It is replaced by a term of the kind
 // above with the targets T_j = G_obs F_j / G_calc at the present density,
-// which lies above it and touches it there (||v|| - G_obs| <= ||v - G_obs u||
-// for any unit u): every step that lowers the replacement lowers the term,
-// and the targets follow the density after every evaluation.
+// which touches it there with the same gradient, and whose norm weighs the
+// part of F_b - T_b across F_b less (dual_retarget); the targets follow
+// the density after every evaluation.
 #pragma once
 
 #include <cmath>
@@ -71,12 +72,16 @@ struct DualProblem {
     int nx = 0;                  // variables
     // Blocks: F-constraints, prior structure factors, G groups.
     int nb = 0;
-    std::vector<int> first;      // first member of each block, nb + 1 entries
-    std::vector<double> c;       // weight of the block in K
-    std::vector<double> e;       // its weight in N: c^(-n'/n)
-    std::vector<double> cc;      // weight of the block in C (0: not in C)
-    std::vector<double> gobs;    // G groups: the observed value
-    std::vector<char> group;     // the block is a G group
+    std::vector<int> first;    // first member of each block, nb + 1 entries
+    std::vector<double> c;     // weight of the block in K
+    std::vector<double> e;     // its weight in N: c^(-n'/n)
+    std::vector<double> cc;    // weight of the block in C (0: not in C)
+    std::vector<double> gobs;  // G groups: the observed value
+    std::vector<char> group;   // the block is a G group
+    // G groups: the unit direction F / G_calc of the members (om-weighted)
+    // and gam, the stiffness of the replaced term across it (see
+    // dual_retarget); 0 and 1 for other blocks.
+    std::vector<double> ua, ub, gam;
     std::vector<double> fa, fb;  // F-constraints and priors: the observed value
     double cdead = 0;            // the part of C no symmetric density can change
     bool exact = false;          // K is C less cdead (n = 2) or C (no cdead)
@@ -216,8 +221,14 @@ Constraints dual_constraints(const DualProblem& p, const double* fc);
 double dual_kappa(const DualProblem& p, const double* t);
 
 // G groups: the targets G_obs F_j / G_calc of the structure factors fc (0
-// while G_calc vanishes).
+// while G_calc vanishes), the unit direction u = F / G_calc, and the
+// stiffness gam.  The replaced term c ||F - T||^n is as stiff across u as
+// along it, where the group's own term has the curvature 1 - G_obs / G_calc
+// across (0 at the solution): held at that, it no longer pins the share of
+// the members while the targets follow the density.  gam is kept within
+// kGroupStiffness .. 1 so that the dual stays convex.
 void dual_retarget(DualProblem& p, const double* fc);
+constexpr double kGroupStiffness = 0.1;
 
 // The first direction, from the density of structure factors fc at t = 0:
 // the free components of dK/dF there, the direction in which K falls
@@ -275,7 +286,9 @@ bool dual_converged(const DualProblem& p, double aim, const DualValues& v);
 
 // A gap of 1e-3 leaves the entropy within 2e-3 lambda aim of its largest
 // value; on the measured data sets the map then agrees with the solution
-// converged to the rounding to 0.06 % of its peak.
+// converged to the rounding to 0.1 % of its peak, at most 0.5 % on every
+// kind of input.  The problem is solved for the aim less that part, so
+// that the constraint comes down to the aim early.
 constexpr double kDualGap = 1e-3;
 
 // Minimises Psi from the prior (t = 0), whose density is au0 (charge

@@ -124,7 +124,7 @@ void memdual(RunState& st) {
     }
 
     // Solved for a target just below the aim, so that the solution meets it.
-    DualProblem p = dual_problem(st, st.aim * (1 - 1e-4));
+    DualProblem p = dual_problem(st, st.aim * (1 - kDualGap));
 
     // The start of a Sakata-Sato run: the statistics of the starting density.
     new_structure_factors(st);
