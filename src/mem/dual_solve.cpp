@@ -52,7 +52,7 @@ enum class LineEnd { taken, unbounded, failed };
 // past the minimum the line may fall for ever; its slope far out decides
 // that before the search widens.
 LineEnd line_search(Line& line, double f0, double d0, double a, double slope_far, double& taken) {
-    double lo = 0, hi = HUGE_VAL;
+    double lo = 0, hi = HUGE_VAL, step_old = HUGE_VAL, step = HUGE_VAL;
     bool far_checked = false;
     for (int pass = 0; pass < kLinePasses; ++pass) {
         const LineValue v = line.at(a);
@@ -68,8 +68,18 @@ LineEnd line_search(Line& line, double f0, double d0, double a, double slope_far
             lo = a;
         const double newton = finite && v.d2 > 0 ? a - v.d1 / v.d2 : HUGE_VAL;
         if (std::isfinite(hi)) {
-            const double margin = 0.01 * (hi - lo);
-            a = newton > lo + margin && newton < hi - margin ? newton : 0.5 * (lo + hi);
+            // Newton's step where it stays in the bracket and shrinks the
+            // steps fast enough, else bisection: from the far side of an
+            // exponential it crawls.
+            step_old = step;
+            const bool inside = newton > lo && newton < hi;
+            if (inside && std::fabs(2 * (newton - a)) <= step_old) {
+                step = std::fabs(newton - a);
+                a = newton;
+            } else {
+                step = 0.5 * (hi - lo);
+                a = 0.5 * (lo + hi);
+            }
             if (!(hi - lo > 1e-15 * hi)) break;
         } else {
             if (!far_checked) {
@@ -302,6 +312,14 @@ DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::ve
         first = false;
         if (!p.exact) {
             q.kappa = dual_kappa(p, q.t.data());
+            // Never below what the ray through t proves no positive density
+            // goes below: there Psi would fall for ever.
+            if (p.nchan == 1 && !groups) {
+                MultiplierLine ray = multiplier_line(p, q.t.data(), q.t.data());
+                ray.lind = ray.lin;
+                ray.q2 = ray.q0;
+                q.kappa = std::max(q.kappa, 1.01 * dual_bound(p, ray, -q.s.top));
+            }
             memory.set_mix(std::pow(q.kappa, 1.0 / p.n));
         }
         refresh(p, q, g);
