@@ -171,6 +171,8 @@ struct DualValues {
     double psi = 0;
     double c = 0;       // the run's constraint C of the density au(t)
     double k = 0;       // K of au(t), along the free components
+    double kappa = 0;   // the level of K Psi is taken for
+    double gapk = 1;    // dual_gap at the density's own K: 0 exactly for a maximum-entropy density
     double lambda = 0;  // the multiplier of S - lambda K
     double s = 0;       // entropy of au(t) as the reports give it
     double gnorm = 0;   // Euclidean norm of the gradient
@@ -281,7 +283,9 @@ struct DualResult {
 };
 
 // The first evaluation meeting the aim: C <= aim and the duality gap at
-// most kDualGap (and C within 2 kDualGap of the aim where kappa moves).
+// most kDualGap.  Where kappa moves, the gap at the density's own K, which
+// says how far it is from the largest entropy at that K, and C within 2
+// kDualGap of the aim (where K is C, a small gap at kappa holds both).
 bool dual_converged(const DualProblem& p, double aim, const DualValues& v);
 
 // A gap of 1e-3 leaves the entropy within 2e-3 lambda aim of its largest

@@ -125,6 +125,8 @@ void refresh(const DualProblem& p, Point& q, std::vector<double>& g) {
     const double kn = std::pow(q.kappa, 1.0 / p.n);
     q.v.psi = q.s.p + 2 * m.lin + 2 * kn * dual_norm(p, m, 0).n;
     q.v.gap = dual_gap(p, q.kappa, q.t.data(), q.fc.data());
+    q.v.kappa = q.kappa;
+    q.v.gapk = q.v.k > 0 ? dual_gap(p, q.v.k, q.t.data(), q.fc.data()) : 1.0;
     g.resize(q.g.ga.size());
     for (std::size_t j = 0; j < g.size(); ++j) g[j] = q.g.ga[j] + kn * q.g.gn[j];
 }
@@ -136,7 +138,8 @@ int dual_memory(int nx) {
 }
 
 bool dual_converged(const DualProblem& p, double aim, const DualValues& v) {
-    return v.c <= aim && v.gap <= kDualGap && (p.exact || v.c >= aim * (1 - 2 * kDualGap));
+    if (p.exact) return v.c <= aim && v.gap <= kDualGap;
+    return v.c <= aim && v.c >= aim * (1 - 2 * kDualGap) && v.gapk <= kDualGap;
 }
 
 DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::vector<double>& au0,
