@@ -48,8 +48,7 @@ void fillfgcon(RunState& st) {
         int first = st.sec.g.start;
         for (int g = 1; g <= st.ggroups; ++g) {
             const reftyp& r = st.refl(first);
-            pfac[static_cast<std::size_t>(g)] =
-                gfactor(ach, st.gcalc(g), r.f, r.modwg, r.weight, st.sumgm(g));
+            pfac[static_cast<std::size_t>(g)] = gfactor(ach, st.gcalc(g), r.f, r.modwg, r.weight, st.sumgm(g));
             first += st.gdiff(g);
         }
         // A G member standing on an F position replaces the F value there.
@@ -60,8 +59,8 @@ void fillfgcon(RunState& st) {
     }
 }
 
-double startlambda(const double* g, const double* m, const double* rau, int norb, double chargeterm,
-                   double normcon) {
+double startlambda(const double* g, const double* m, const double* rau, int norb,
+                   double chargeterm, double normcon) {
     double lmax = 1e99;
     for (int i = 0; i < norb; ++i) lmax = std::min(lmax, lambda_limit(g[i]));
 

@@ -57,11 +57,11 @@ void histogram_header(RunState& st, TextOut& o, int key) {
     o.write("('Prior type: ',a)", {trim(st.initrhotype)});
     if (trim(st.initrhotype) != "flat") o.write("('Prior density file: ',a)", {trim(st.initrhofile)});
     read_clock(st);
-    o.write("(11A)",
-            {st.day, ".", st.month, ".", st.year, " Time: ", st.hour, ":", st.minutes, ".", st.seconds});
+    o.write("(11A)", {st.day, ".", st.month, ".", st.year, " Time: ", st.hour, ":", st.minutes, ".",
+                      st.seconds});
     if (key == 1) {
-        o.write("(2A)",
-                {"Weighting: ", st.modwgkey[0] == ' ' ? std::string("No") : trim(st.modwgkey.substr(0, 2))});
+        o.write("(2A)", {"Weighting: ", st.modwgkey[0] == ' ' ? std::string("No")
+                                                               : trim(st.modwgkey.substr(0, 2))});
         o.write("(A,i2)", {"Constrained moment: ", st.actcon});
     }
 }

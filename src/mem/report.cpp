@@ -24,16 +24,16 @@ void none_found(TextOut& o, const char* note) {
 }
 
 void date_line(const RunState& st, TextOut& o, const char* lead) {
-    o.write("(12A)", {lead, st.day, ".", st.month, ".", st.year, " Time: ", st.hour, ":", st.minutes, ".",
-                      st.seconds});
+    o.write("(12A)", {lead, st.day, ".", st.month, ".", st.year, " Time: ", st.hour, ":",
+                      st.minutes, ".", st.seconds});
 }
 
 void constraint_table(const RunState& st, TextOut& o) {
     for (int i = 1; i <= 4; ++i) {
         auto lo = static_cast<std::size_t>(2 * i - 1), hi = static_cast<std::size_t>(2 * i);
         o.write("(A,I1,A,ES10.3,5X,A,I1,A,ES10.3,5X,A,I1,A,ES10.3,5X,A,I1,A,ES10.3)",
-                {"FCon(", 2 * i - 1, ")=", st.fcon[lo], "FCon(", 2 * i, ")=", st.fcon[hi], "GCon(", 2 * i - 1,
-                 ")=", st.gcon[lo], "GCon(", 2 * i, ")=", st.gcon[hi]});
+                {"FCon(", 2 * i - 1, ")=", st.fcon[lo], "FCon(", 2 * i, ")=", st.fcon[hi],
+                 "GCon(", 2 * i - 1, ")=", st.gcon[lo], "GCon(", 2 * i, ")=", st.gcon[hi]});
     }
 }
 
@@ -217,13 +217,14 @@ void report_cycle(RunState& st, const CycleValues& c) {
     // The moments on the scale of the F count; with F(000) alone there is
     // no such count and they are shown as they are.
     double scale = st.totalf() > 1 ? static_cast<double>(st.totalfpg() - 1) / (st.totalf() - 1) : 1.0;
-    log.write("(A,ES10.3,5X,A,ES10.3)", {"F-constrained moment", moment(st.fcon, st.actcon) * scale,
-                                         "G-constrained moment", moment(st.gcon, st.actcon) * scale});
+    log.write("(A,ES10.3,5X,A,ES10.3)",
+              {"F-constrained moment", moment(st.fcon, st.actcon) * scale, "G-constrained moment",
+               moment(st.gcon, st.actcon) * scale});
     log.write("(A,F15.3,5X,A,ES10.3)",
               {"Combined FG Constraint : ", st.fgcon, "Constraint shift: ", c.fgconold - st.fgcon});
     if (st.addprisf)
-        log.write("(A,F15.3,5X,A,ES10.3)",
-                  {"Combined FPG Constraint: ", st.fpgcon, "Constraint shift: ", c.fpgconold - st.fpgcon});
+        log.write("(A,F15.3,5X,A,ES10.3)", {"Combined FPG Constraint: ", st.fpgcon,
+                                            "Constraint shift: ", c.fpgconold - st.fpgcon});
     log.write("(A,F15.3)", {"Aim:                 ", st.aim});
     constraint_table(st, log);
 }
@@ -245,12 +246,12 @@ void report_end(RunState& st, TextOut& out, int ncycle, float cpu, const DualEnd
     empty(out);
     out.write("(A)", {"Final state:"});
     state_lines(st, out);
-    out.write("(A,ES10.3,5X,A,ES10.3)",
-              {"F-Constraint", moment(st.fcon, st.actcon), "G-Constraint", moment(st.gcon, st.actcon)});
+    out.write("(A,ES10.3,5X,A,ES10.3)", {"F-Constraint", moment(st.fcon, st.actcon), "G-Constraint",
+                                         moment(st.gcon, st.actcon)});
     for (int i = 1; i <= 4; ++i)
         out.write("(A,I1,A,ES10.3,5X,A,I1,A,ES10.3)",
-                  {"FCon(", 2 * i - 1, ")=", st.fcon[static_cast<std::size_t>(2 * i - 1)], "FCon(", 2 * i,
-                   ")=", st.fcon[static_cast<std::size_t>(2 * i)]});
+                  {"FCon(", 2 * i - 1, ")=", st.fcon[static_cast<std::size_t>(2 * i - 1)], "FCon(",
+                   2 * i, ")=", st.fcon[static_cast<std::size_t>(2 * i)]});
     if (dual) dual_lines(*dual, out);
     empty(out, 2);
 }

@@ -90,7 +90,8 @@ bool usercom(RunState& st, std::string_view key, std::string_view valflag) {
             return true;
         }
     }
-    st.log.write("(3a)", {"Reading error or invalid key/value in the ", name, ". Ignoring it and deleting."});
+    st.log.write("(3a)", {"Reading error or invalid key/value in the ", name,
+                          ". Ignoring it and deleting."});
     in.close();
     if (!delete_file(name)) log_undeletable(st, name);
     return false;
