@@ -7,24 +7,22 @@
 // cycle one by one; one evaluation of DUAL, its unit of work; and the whole
 // iteration to the aim, Sakata-Sato against DUAL.
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
-
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <tuple>
 #include <sstream>
+#include <tuple>
 
-#include "fourier/fft.h"
-#include "grid/voxels.h"
 #include "cubic_grid.h"
+#include "fourier/fft.h"
 #include "grid/orbitlist.h"
+#include "grid/voxels.h"
 #include "mem/cyclelists.h"
 #include "mem/dual.h"
 #include "mem/iteration.h"
@@ -93,8 +91,8 @@ struct Case {
             const double x = (v % nv) / double(nv), y = ((v / nv) % nv) / double(nv),
                          z = (v / (nv * nv)) / double(nv);
             double rho = 0.05;
-            for (const auto& a : {std::array<double, 3>{0.1, 0.2, 0.3}, {0.35, 0.1, 0.15},
-                                  {0.25, 0.4, 0.05}}) {
+            for (const auto& a :
+                 {std::array<double, 3>{0.1, 0.2, 0.3}, {0.35, 0.1, 0.15}, {0.25, 0.4, 0.05}}) {
                 double d2 = 0;
                 for (int k = 0; k < 3; ++k) {
                     double d = std::fabs((k == 0 ? x : k == 1 ? y : z) - a[static_cast<std::size_t>(k)]);
@@ -186,7 +184,8 @@ void BM_MemCycle(benchmark::State& state) {
     // other work on the machine out of the one-thread ratios.
     const bool wall = threads > 1 || state.range(3) != 0;
     auto now = [wall] {
-        return wall ? std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count()
+        return wall ? std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                          .count()
                     : thread_seconds();
     };
     double pair = 0, cycle = 1e99;
@@ -272,9 +271,10 @@ void BM_MemPasses(benchmark::State& state) {
     state.counters["complex_pair_ms"] = 1e3 * complex_pair_seconds(nv);
 }
 
-// One evaluation of DUAL (a transform pair with the passes around it) at the
-// start of a run, against the complex pair; a MEM cycle of the same case is
-// in BM_MemCycle.
+// One evaluation of DUAL from scratch (a transform pair with the passes
+// around it) at small multipliers, against the complex pair; a MEM cycle of
+// the same case is in BM_MemCycle.  In a minimisation the line search adds
+// passes over the orbits (dual_bench).
 void BM_DualEvaluation(benchmark::State& state) {
     const int nv = static_cast<int>(state.range(0));
     Case& c = grid(nv, state.range(1) != 0);
@@ -282,17 +282,15 @@ void BM_DualEvaluation(benchmark::State& state) {
     std::copy(c.start.begin(), c.start.end(), st.au.data());
     new_structure_factors(st);
     const DualProblem p = dual_problem(st, 1.0);
-    std::vector<double> fc(2 * static_cast<std::size_t>(p.nf)), x(static_cast<std::size_t>(p.nx)),
-        g(x.size()), au(p.m.size());
-    for (int k = 0; k < p.nf; ++k) {
-        fc[2 * static_cast<std::size_t>(k)] = st.refl(st.sec.f.start + 1 + k).amem;
-        fc[2 * static_cast<std::size_t>(k) + 1] = st.refl(st.sec.f.start + 1 + k).bmem;
-    }
-    dual_start(p, fc.data(), x.data());
-    dual_evaluate(st, p, x.data(), g.data(), au.data(), fc.data());  // warm
+    std::vector<double> fc = dual_members(st, p), x(static_cast<std::size_t>(p.nx)), g(x.size()),
+                        au(p.m.size());
+    dual_first_direction(p, fc.data(), x.data());
+    for (double& v : x) v *= 1e-3;
+    dual_evaluate(st, p, 1.0, x.data(), g.data(), au.data(), fc.data());  // warm
     double evaluation = 0;
     for (auto _ : state)
-        evaluation = best_ms([&] { dual_evaluate(st, p, x.data(), g.data(), au.data(), fc.data()); }, 10);
+        evaluation =
+            best_ms([&] { dual_evaluate(st, p, 1.0, x.data(), g.data(), au.data(), fc.data()); }, 10);
     const double complex_pair = 1e3 * complex_pair_seconds(nv);
     state.counters["evaluation_ms"] = evaluation;
     state.counters["complex_pair_ms"] = complex_pair;

@@ -8,6 +8,7 @@
 #include "fourier/fft.h"
 #include "grid/orbitlist.h"
 #include "grid/voxels.h"
+#include "mem/gradient.h"
 #include "run/limits.h"
 #include "run/simd.h"
 
@@ -73,15 +74,18 @@ double line_top(const double* phi, const double* psi, const double* rau, double 
 }
 
 // One channel: u = rau exp(-h - top) and the sums of m u, m u psi, m u psi^2
-// and m u h.
+// and m u h; `high` gets the largest -h where the prior is positive.
 QUILMO_CLONES
 LineSums line_one(const double* phi, const double* psi, const double* rau, const double* m, double a,
-                  double top, double* u, long n, double q) {
-    double z = 0, z1 = 0, z2 = 0, zh = 0;
-    QUILMO_SIMD(reduction(+ : z, z1, z2, zh))
+                  double top, double* u, long n, double q, double& high) {
+    double z = 0, z1 = 0, z2 = 0, zh = 0, hi = -HUGE_VAL;
+    QUILMO_SIMD(reduction(+ : z, z1, z2, zh) reduction(max : hi))
     for (long i = 0; i < n; ++i) {
         const double ps = psi[i], h = phi[i] + a * ps;
-        const double ui = rau[i] > 0 ? rau[i] * std::exp(-h - top) : 0.0;
+        const bool on = rau[i] > 0;
+        const double ui = on ? rau[i] * std::exp(-h - top) : 0.0;
+        const double e = on ? -h : -HUGE_VAL;
+        hi = e > hi ? e : hi;
         u[i] = ui;
         const double mu = m[i] * ui;
         z += mu;
@@ -89,6 +93,7 @@ LineSums line_one(const double* phi, const double* psi, const double* rau, const
         z2 += mu * ps * ps;
         zh += mu * h;
     }
+    high = hi;
     const double e1 = z1 / z;
     LineSums s;
     s.p = q * (top + std::log(z));
@@ -351,15 +356,26 @@ void dual_phi(RunState& st, const DualProblem& p, const double* x, std::vector<d
     orbit_means(st, p, phibar);
 }
 
-LineSums dual_line_sums(const DualProblem& p, const double* phi, const double* psi, double a, double* u) {
+LineSums dual_line_sums(const DualProblem& p, const double* phi, const double* psi, double a, double* u,
+                        double top) {
     if (!psi) {
         psi = phi;
         a = 0;
     }
     const long n = p.norb();
     if (p.nchan == 2) return line_two(phi, psi, p.rau.data(), p.rau.data() + n, p.m.data(), a, u, u + n, n);
-    const double top = line_top(phi, psi, p.rau.data(), a, n);
-    return line_one(phi, psi, p.rau.data(), p.m.data(), a, top, u, n, p.charge);
+    // With a top that lies at or above the largest -h but within 600 of it,
+    // nothing overflows and the largest terms keep their digits: one pass.
+    double high = 0;
+    if (std::isfinite(top)) {
+        LineSums s = line_one(phi, psi, p.rau.data(), p.m.data(), a, top, u, n, p.charge, high);
+        s.high = high;
+        if (high <= top && top - high < 600) return s;
+    }
+    top = line_top(phi, psi, p.rau.data(), a, n);
+    LineSums s = line_one(phi, psi, p.rau.data(), p.m.data(), a, top, u, n, p.charge, high);
+    s.high = high;
+    return s;
 }
 
 MultiplierLine multiplier_line(const DualProblem& p, const double* t, const double* dt) {
@@ -400,7 +416,7 @@ NormValue dual_norm(const DualProblem& p, const MultiplierLine& m, double a) {
         const double q = std::max(m.q0[bb] + a * (2 * m.q1[bb] + a * m.q2[bb]), 0.0);
         if (!(q > 0)) continue;
         const double e = p.e[bb], qp = 2 * (m.q1[bb] + a * m.q2[bb]);
-        const double qh = std::pow(q, h);
+        const double qh = p.n == 2 ? q : std::pow(q, h);
         s += e * qh;
         s1 += e * h * qh / q * qp;
         s2 += e * (h * (h - 1) * qh / (q * q) * qp * qp + h * qh / q * 2 * m.q2[bb]);
@@ -469,13 +485,16 @@ Constraints dual_constraints(const DualProblem& p, const double* fc) {
         for (int k = p.first[bb]; k < p.first[bb + 1]; ++k) {
             const std::size_t kk = static_cast<std::size_t>(k);
             const double ar = fc[2 * kk], ai = fc[2 * kk + 1];
-            dk += p.om[kk] * (std::pow(ar - p.ta[kk], 2) + std::pow(ai - p.tb[kk], 2));
+            const double dr = ar - p.ta[kk], di = ai - p.tb[kk];
+            dk += p.om[kk] * (dr * dr + di * di);
             g2 += p.om[kk] * (ar * ar + ai * ai);
-            if (p.cc[bb] > 0 && !p.group[bb])
-                r.c += p.cc[bb] * std::pow(std::hypot(ar - p.fa[kk], ai - p.fb[kk]), p.n);
+            if (p.cc[bb] > 0 && !p.group[bb]) {
+                const double er = ar - p.fa[kk], ei = ai - p.fb[kk];
+                r.c += p.cc[bb] * ipow(er * er + ei * ei, p.n / 2);
+            }
         }
-        r.k += p.c[bb] * std::pow(dk, p.n / 2.0);
-        if (p.group[bb]) r.c += p.cc[bb] * std::pow(std::fabs(std::sqrt(g2) - p.gobs[bb]), p.n);
+        r.k += p.c[bb] * ipow(dk, p.n / 2);
+        if (p.group[bb]) r.c += p.cc[bb] * ipow(std::sqrt(g2) - p.gobs[bb], p.n);
     }
     return r;
 }
@@ -488,7 +507,8 @@ double dual_kappa(const DualProblem& p, const double* t) {
     const MultiplierLine m = multiplier_line(p, t, t);
     for (int b = 0; b < p.nb; ++b) {
         const std::size_t bb = static_cast<std::size_t>(b);
-        const double xn = std::pow(std::sqrt(m.q0[bb]) / p.c[bb], p.n / (p.n - 1.0));
+        const double xn = p.n == 2 ? m.q0[bb] / (p.c[bb] * p.c[bb])
+                                   : std::pow(std::sqrt(m.q0[bb]) / p.c[bb], p.n / (p.n - 1.0));
         sk += p.c[bb] * xn;
         sc += p.cc[bb] * xn;
     }
@@ -534,14 +554,23 @@ DualValues dual_fit(RunState& st, const DualProblem& p, double kappa, const doub
     const double* grid = au;
     if (p.nchan == 1) {
         const double qz = p.charge / s.z;
-        for (long i = 0; i < norb; ++i) au[i] = qz * u[i];
+        if (p.identity) {
+            // Straight onto the grid as well, in the same pass.
+            double* rho = st.sf.density();
+            for (long i = 0; i < norb; ++i) rho[i] = au[i] = qz * u[i];
+            grid = nullptr;
+        } else {
+            for (long i = 0; i < norb; ++i) au[i] = qz * u[i];
+        }
     } else {
         std::copy(u, u + 2 * norb, au);
         rho.resize(static_cast<std::size_t>(norb));
         for (long i = 0; i < norb; ++i) rho[static_cast<std::size_t>(i)] = au[i] - au[norb + i];
         grid = rho.data();
     }
-    if (p.identity)
+    if (!grid)
+        ;
+    else if (p.identity)
         std::copy(grid, grid + norb, st.sf.density());
     else if (!p.of.empty())
         expandsf(st, grid, p.of);
@@ -564,10 +593,12 @@ DualValues dual_fit(RunState& st, const DualProblem& p, double kappa, const doub
     const double tf = fit(half, p, t, fc, ga.data());
     // d(2N)/dt_j = 2 N / (n' P) e h q^(h-1) dq/dt_j, P = N^n', with dq/dt_j
     // = 2 t_j / (gam om_j) + 2 (1 - 1/gam) r u_j; 0 at t = 0.
-    std::vector<double> gn(tv.size(), 0.0), hn(tv.size(), 0.0);
+    static thread_local std::vector<double> gn, hn, r;
+    gn.assign(tv.size(), 0.0);
+    hn.assign(tv.size(), 0.0);
     if (nv.n > 0) {
         const double np = p.np(), h = np / 2, pn = std::pow(nv.n, np);
-        std::vector<double> r(static_cast<std::size_t>(p.nb), 0.0);
+        r.assign(static_cast<std::size_t>(p.nb), 0.0);
         for (int k = 0; k < p.nf; ++k)
             r[static_cast<std::size_t>(p.blk[static_cast<std::size_t>(k)])] +=
                 t[2 * k] * p.ua[static_cast<std::size_t>(k)] +
@@ -575,7 +606,7 @@ DualValues dual_fit(RunState& st, const DualProblem& p, double kappa, const doub
         for (int k = 0; k < p.nf; ++k) {
             const std::size_t kk = static_cast<std::size_t>(k), b = static_cast<std::size_t>(p.blk[kk]);
             if (!(m.q0[b] > 0)) continue;
-            const double f = 2 * nv.n / (np * pn) * p.e[b] * h * std::pow(m.q0[b], h - 1);
+            const double f = 2 * nv.n / (np * pn) * p.e[b] * h * (p.n == 2 ? 1.0 : std::pow(m.q0[b], h - 1));
             const double iso = 2 / (p.gam[b] * p.om[kk]), along = 2 * (1 - 1 / p.gam[b]) * r[b];
             gn[2 * kk] = f * (iso * t[2 * k] + along * p.ua[kk]);
             gn[2 * kk + 1] = f * (iso * t[2 * k + 1] + along * p.ub[kk]);
@@ -592,7 +623,10 @@ DualValues dual_fit(RunState& st, const DualProblem& p, double kappa, const doub
         for (int j = 0; j < p.kind[static_cast<std::size_t>(k)]; ++j)
             g.hn.push_back(hn[2 * static_cast<std::size_t>(k)]);
     double gg = 0;
-    for (std::size_t j = 0; j < g.ga.size(); ++j) gg += std::pow(g.ga[j] + kn * g.gn[j], 2);
+    for (std::size_t j = 0; j < g.ga.size(); ++j) {
+        const double gj = g.ga[j] + kn * g.gn[j];
+        gg += gj * gj;
+    }
 
     const Constraints c = dual_constraints(p, fc);
     v.c = c.c;
@@ -623,14 +657,21 @@ DualValues dual_evaluate(RunState& st, const DualProblem& p, double kappa, const
 }
 
 double dual_gap(const DualProblem& p, double kappa, const double* t, const double* fc) {
-    const MultiplierLine m = multiplier_line(p, t, t);
+    return dual_gap(p, kappa, dual_norm(p, multiplier_line(p, t, t), 0).n, dual_misfit(p, t, fc));
+}
+
+double dual_gap(const DualProblem& p, double kappa, double n, double tf) {
+    const double nn = std::pow(kappa, 1.0 / p.n) * n;
+    return nn > 0 ? 1 - tf / nn : 1.0;
+}
+
+double dual_misfit(const DualProblem& p, const double* t, const double* fc) {
     double tf = 0;
     for (int k = 0; k < p.nf; ++k) {
         const std::size_t kk = static_cast<std::size_t>(k);
         tf += t[2 * k] * (fc[2 * k] - p.ta[kk]) + t[2 * k + 1] * (fc[2 * k + 1] - p.tb[kk]);
     }
-    const double nn = std::pow(kappa, 1.0 / p.n) * dual_norm(p, m, 0).n;
-    return nn > 0 ? 1 - tf / nn : 1.0;
+    return tf;
 }
 
 bool dual_first_direction(const DualProblem& p, const double* fc, double* x) {

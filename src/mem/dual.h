@@ -121,12 +121,16 @@ void dual_phi(RunState& st, const DualProblem& p, const double* x, std::vector<d
 // rau_i exp(-h_i - top) (h = phi + a psi, top the largest -h where the prior
 // is positive), z = sum m u, and h = the mean of h under u.  Two channels:
 // u_i = au_i itself, z = 1, top = 0, h = sum m h au.  Without psi the line
-// is the point phi.
+// is the point phi.  A finite `top` is a bound at or above the largest -h
+// (from the largest -phi and the smallest psi) that saves the pass for it
+// where it lies close enough; the sums then take it as top.
 struct LineSums {
     double p = 0, d1 = 0, d2 = 0;
     double top = 0, z = 1, h = 0;
+    double high = 0;  // one channel: the largest -h where the prior is positive
 };
-LineSums dual_line_sums(const DualProblem& p, const double* phi, const double* psi, double a, double* u);
+LineSums dual_line_sums(const DualProblem& p, const double* phi, const double* psi, double a, double* u,
+                        double top = HUGE_VAL);
 
 // The terms of Psi that the multipliers give directly, along t + a dt: the
 // linear one, 2 sum Re(conj(t + a dt) T) = 2 (lin + a lind), and per block
@@ -205,6 +209,9 @@ DualValues dual_evaluate(RunState& st, const DualProblem& p, double kappa, const
 // au(t) lies below the largest one under that kappa; it is 0 exactly at the
 // solution.
 double dual_gap(const DualProblem& p, double kappa, const double* t, const double* fc);
+// The same from N(t) and sum Re(conj(t) (F - T)) (dual_misfit).
+double dual_gap(const DualProblem& p, double kappa, double n, double tf);
+double dual_misfit(const DualProblem& p, const double* t, const double* fc);
 
 // K and C of structure factors fc at the members: K along the free
 // components with the targets of p, C as the run computes it.
@@ -284,8 +291,9 @@ struct DualResult {
 
 // The first evaluation meeting the aim: C <= aim and the duality gap at
 // most kDualGap.  Where kappa moves, the gap at the density's own K, which
-// says how far it is from the largest entropy at that K, and C within 2
-// kDualGap of the aim (where K is C, a small gap at kappa holds both).
+// says how far it is from the largest entropy at that K, and C within
+// kDualWindow of the aim (where K is C, a small gap at kappa holds both):
+// there C wanders with kappa by about that much while the gap closes.
 bool dual_converged(const DualProblem& p, double aim, const DualValues& v);
 
 // A gap of 1e-3 leaves the entropy within 2e-3 lambda aim of its largest
@@ -294,6 +302,7 @@ bool dual_converged(const DualProblem& p, double aim, const DualValues& v);
 // kind of input.  The problem is solved for the aim less that part, so
 // that the constraint comes down to the aim early.
 constexpr double kDualGap = 1e-3;
+constexpr double kDualWindow = 1e-2;
 
 // Minimises Psi from the prior (t = 0), whose density is au0 (charge
 // normalised) with structure factors fc0 at the members, by L-BFGS with a
@@ -309,10 +318,15 @@ DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::ve
 // the start, reports and listings of the Sakata-Sato run.
 void memdual(RunState& st);
 
-// L-BFGS memory: the corrections kept, as many as fit into kDualMemoryBytes,
-// 10 to 100.  On the measured data sets 100 corrections save a third of the
-// evaluations that 20 need.
+// L-BFGS memory: the corrections kept, 10 to 100, as many as fit into
+// kDualMemoryBytes and as keep the two-loop recursion (2 passes over 2
+// vectors of nx values per correction) within kDualMemoryPasses passes over
+// the grid, against which a transform pair weighs.  The corrections save
+// far more evaluations than they cost: on the measured data sets 100 of
+// them save a third of the evaluations that 20 need, on G groups five
+// sixths of those 23 need.
 constexpr double kDualMemoryBytes = 64.0 * 1024 * 1024;
-int dual_memory(int nx);
+constexpr double kDualMemoryPasses = 16;
+int dual_memory(int nx, long nvoxtot);
 
 }  // namespace quilmo

@@ -134,8 +134,9 @@ void memdual(RunState& st) {
     st.l = st.s;
     report_start(st, out);
     st.log.list();
-    st.log.write("(A,I4,A)", {"DUAL: maximum entropy through its dual, L-BFGS with", dual_memory(p.nx),
-                              " corrections; one transform pair per evaluation."});
+    st.log.write("(A,I4,A)",
+                 {"DUAL: maximum entropy through its dual, L-BFGS with", dual_memory(p.nx, st.nvoxtot),
+                  " corrections; one transform pair per evaluation."});
 
     // The start is the prior, with one channel scaled to the charge; sf
     // holds the structure factors of the starting density.

@@ -35,10 +35,11 @@ struct Line {
     MultiplierLine m;
     double kappa;
     std::vector<double>& u;  // the unnormalised density of the last value
+    double top0, psimin;     // the largest -phi and the smallest psi: -h <= top0 - a psimin
     LineSums s;
 
     LineValue at(double a) {
-        s = dual_line_sums(p, phi, psi, a, u.data());
+        s = dual_line_sums(p, phi, psi, a, u.data(), top0 - a * psimin);
         return dual_line_value(p, m, s, kappa, a);
     }
 };
@@ -122,24 +123,27 @@ struct Point {
 // Psi and its gradient at the point for the present kappa and targets.
 void refresh(const DualProblem& p, Point& q, std::vector<double>& g) {
     const MultiplierLine m = multiplier_line(p, q.t.data(), q.t.data());
-    const double kn = std::pow(q.kappa, 1.0 / p.n);
-    q.v.psi = q.s.p + 2 * m.lin + 2 * kn * dual_norm(p, m, 0).n;
-    q.v.gap = dual_gap(p, q.kappa, q.t.data(), q.fc.data());
+    const double kn = std::pow(q.kappa, 1.0 / p.n), n = dual_norm(p, m, 0).n;
+    const double tf = dual_misfit(p, q.t.data(), q.fc.data());
+    q.v.psi = q.s.p + 2 * m.lin + 2 * kn * n;
+    q.v.gap = dual_gap(p, q.kappa, n, tf);
     q.v.kappa = q.kappa;
-    q.v.gapk = q.v.k > 0 ? dual_gap(p, q.v.k, q.t.data(), q.fc.data()) : 1.0;
+    q.v.gapk = q.v.k > 0 ? dual_gap(p, q.v.k, n, tf) : 1.0;
     g.resize(q.g.ga.size());
     for (std::size_t j = 0; j < g.size(); ++j) g[j] = q.g.ga[j] + kn * q.g.gn[j];
 }
 
 }  // namespace
 
-int dual_memory(int nx) {
-    return std::clamp(static_cast<int>(kDualMemoryBytes / (16.0 * std::max(nx, 1))), 10, 100);
+int dual_memory(int nx, long nvoxtot) {
+    const double n = std::max(nx, 1);
+    return std::clamp(
+        static_cast<int>(std::min(kDualMemoryBytes / (24 * n), kDualMemoryPasses * nvoxtot / n)), 10, 100);
 }
 
 bool dual_converged(const DualProblem& p, double aim, const DualValues& v) {
     if (p.exact) return v.c <= aim && v.gap <= kDualGap;
-    return v.c <= aim && v.c >= aim * (1 - 2 * kDualGap) && v.gapk <= kDualGap;
+    return v.c <= aim && v.c >= aim * (1 - kDualWindow) && v.gapk <= kDualGap;
 }
 
 DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::vector<double>& au0,
@@ -157,9 +161,11 @@ DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::ve
     q.fc = fc0;
     q.kappa = p.exact ? p.aim - beta : p.aim;
     dual_retarget(p, q.fc.data());
-    std::vector<double> g(nx, 0.0), d(nx), step(nx), y1(nx), y2(nx), psi, u(p.rau.size());
-    std::vector<double> xnew(nx);
-    LbfgsMemory memory(dual_memory(p.nx), static_cast<long>(nx));
+    std::vector<double> g(nx, 0.0), d(nx), step(nx), y1(nx), y2(nx), psi, u(p.rau.size()), dt(nt);
+    // The next point is made in these and changes place with q's.
+    std::vector<double> xnew(nx), aunew(p.rau.size()), fcnew(nt), ta, tb, shift(nt), sx(nx);
+    DualGradient gnew, gold;
+    LbfgsMemory memory(dual_memory(p.nx, st.nvoxtot), static_cast<long>(nx));
     memory.set_mix(std::pow(q.kappa, 1.0 / p.n));
     std::vector<double> wx, h0(nx);
     for (int k = 0; k < p.nf; ++k)
@@ -170,6 +176,7 @@ DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::ve
     DualResult r;
     r.cbest = dual_constraints(p, q.fc.data()).c;
     r.aubest = q.au;
+    std::vector<double> xbest(nx, 0.0);
     r.bound = amplitude_bound(p);
     if (r.bound > aim) {
         r.end = DualEnd::unreachable;
@@ -212,15 +219,16 @@ DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::ve
             }
         }
         dual_phi(st, p, d.data(), psi);
-        std::vector<double> dt(nt);
         dual_multipliers(p, d.data(), dt.data());
-        Line line{p, q.phi.data(), psi.data(), multiplier_line(p, q.t.data(), dt.data()), q.kappa, u, {}};
         const double psimin = dual_lowest(p, psi.data());
+        Line line{p,        q.phi.data(), psi.data(), multiplier_line(p, q.t.data(), dt.data()), q.kappa, u,
+                  q.s.high, psimin,       {}};
         const double slope_far = dual_recession_slope(p, line.m, q.kappa, psimin);
 
         // Without curvature pairs the scale of d says nothing: the first
-        // trial is the Newton step from the start of the line.
-        double d0 = dot(g, d), a = 1;
+        // trial is the Newton step from the start of the line.  With them,
+        // the step the newest pair's curvature calls for.
+        double d0 = dot(g, d), a = memory.diagonal_fit();
         if (first || memory.size() == 0) {
             const LineValue v0 = line.at(0);
             f = v0.f;
@@ -266,8 +274,6 @@ DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::ve
             xnew[i] = q.x[i] + step[i];
         }
         const int nev = ++r.evaluations;
-        DualGradient gnew;
-        std::vector<double> aunew(p.rau.size()), fcnew(nt);
         DualValues v =
             dual_fit(st, p, q.kappa, xnew.data(), u.data(), line.s, gnew, aunew.data(), fcnew.data());
         if (!(std::isfinite(v.psi) && std::isfinite(v.gnorm) && std::isfinite(v.c) && std::isfinite(v.s))) {
@@ -276,12 +282,12 @@ DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::ve
             break;
         }
         for (std::size_t i = 0; i < q.phi.size(); ++i) q.phi[i] += taken * psi[i];
-        const DualGradient gold = std::move(q.g);
+        std::swap(gold, q.g);
+        std::swap(q.g, gnew);
         q.x.swap(xnew);
         dual_multipliers(p, q.x.data(), q.t.data());
         q.au.swap(aunew);
         q.fc.swap(fcnew);
-        q.g = std::move(gnew);
         q.s = line.s;
         q.v = v;
 
@@ -292,15 +298,14 @@ DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::ve
         // the groups' members than the groups' own term, and the targets
         // then creep after the density.
         if (groups) {
-            const std::vector<double> ta = p.ta, tb = p.tb;
+            ta = p.ta;
+            tb = p.tb;
             dual_retarget(p, q.fc.data());
-            std::vector<double> shift(nt);
             for (int k = 0; k < p.nf; ++k) {
                 const std::size_t kk = static_cast<std::size_t>(k);
                 shift[2 * kk] = 2 * (p.ta[kk] - ta[kk]);
                 shift[2 * kk + 1] = 2 * (p.tb[kk] - tb[kk]);
             }
-            std::vector<double> sx(nx);
             dual_free(p, shift.data(), sx.data());
             for (std::size_t i = 0; i < nx; ++i) q.g.ga[i] += sx[i];
             q.v.k = dual_constraints(p, q.fc.data()).k;
@@ -321,7 +326,7 @@ DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::ve
                 MultiplierLine ray = multiplier_line(p, q.t.data(), q.t.data());
                 ray.lind = ray.lin;
                 ray.q2 = ray.q0;
-                q.kappa = std::max(q.kappa, 1.01 * dual_bound(p, ray, -q.s.top));
+                q.kappa = std::max(q.kappa, 1.01 * dual_bound(p, ray, -q.s.high));
             }
             memory.set_mix(std::pow(q.kappa, 1.0 / p.n));
         }
@@ -329,16 +334,11 @@ DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::ve
         f = q.v.psi;
         v = q.v;
 
-        r.x = q.x;
-        r.au = q.au;
-        r.fc = q.fc;
-        r.v = v;
-        r.kappa = q.kappa;
         r.any = true;
         if (v.c < r.cbest) {
             r.cbest = v.c;
             r.evbest = nev;
-            r.aubest = q.au;
+            xbest = q.x;
         }
         const bool go_on = hooks.evaluated(nev, v, q.au.data());
         if (dual_converged(p, aim, v)) {
@@ -351,7 +351,7 @@ DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::ve
             MultiplierLine ray = multiplier_line(p, q.t.data(), q.t.data());
             ray.lind = ray.lin;
             ray.q2 = ray.q0;
-            const double bound = dual_bound(p, ray, -q.s.top) + beta;
+            const double bound = dual_bound(p, ray, -q.s.high) + beta;
             if (bound > aim * (1 + 1e-9)) {
                 r.end = DualEnd::unreachable;
                 r.bound = bound;
@@ -362,6 +362,19 @@ DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::ve
             r.end = DualEnd::stopped;
             break;
         }
+    }
+    if (r.any) {
+        r.x = q.x;
+        r.au = q.au;
+        r.fc = q.fc;
+        r.v = q.v;
+        r.kappa = q.kappa;
+    }
+    // The density of the lowest constraint, made again where the run ends
+    // on it.
+    if (r.end == DualEnd::unreachable && r.evbest > 0) {
+        std::vector<double> gb(nx), fb(nt);
+        dual_evaluate(st, p, q.kappa, xbest.data(), gb.data(), r.aubest.data(), fb.data());
     }
     return r;
 }
