@@ -7,22 +7,24 @@
 // cycle one by one; one evaluation of DUAL, its unit of work; and the whole
 // iteration to the aim, Sakata-Sato against DUAL.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
+
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <tuple>
+#include <sstream>
 
-#include "cubic_grid.h"
 #include "fourier/fft.h"
-#include "grid/orbitlist.h"
 #include "grid/voxels.h"
+#include "cubic_grid.h"
+#include "grid/orbitlist.h"
 #include "mem/cyclelists.h"
 #include "mem/dual.h"
 #include "mem/iteration.h"
@@ -91,8 +93,8 @@ struct Case {
             const double x = (v % nv) / double(nv), y = ((v / nv) % nv) / double(nv),
                          z = (v / (nv * nv)) / double(nv);
             double rho = 0.05;
-            for (const auto& a :
-                 {std::array<double, 3>{0.1, 0.2, 0.3}, {0.35, 0.1, 0.15}, {0.25, 0.4, 0.05}}) {
+            for (const auto& a : {std::array<double, 3>{0.1, 0.2, 0.3}, {0.35, 0.1, 0.15},
+                                  {0.25, 0.4, 0.05}}) {
                 double d2 = 0;
                 for (int k = 0; k < 3; ++k) {
                     double d = std::fabs((k == 0 ? x : k == 1 ? y : z) - a[static_cast<std::size_t>(k)]);
@@ -184,8 +186,7 @@ void BM_MemCycle(benchmark::State& state) {
     // other work on the machine out of the one-thread ratios.
     const bool wall = threads > 1 || state.range(3) != 0;
     auto now = [wall] {
-        return wall ? std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-                          .count()
+        return wall ? std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count()
                     : thread_seconds();
     };
     double pair = 0, cycle = 1e99;
