@@ -319,14 +319,14 @@ DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::ve
 void memdual(RunState& st);
 
 // L-BFGS memory: the corrections kept, 10 to 100, as many as fit into
-// kDualMemoryBytes and as keep the two-loop recursion (2 passes over 2
-// vectors of nx values per correction) within kDualMemoryPasses passes over
-// the grid, against which a transform pair weighs.  The corrections save
-// far more evaluations than they cost: on the measured data sets 100 of
-// them save a third of the evaluations that 20 need, on G groups five
-// sixths of those 23 need.
+// kDualMemoryBytes and as keep the two-loop recursion (4 reads of nx values
+// per correction) within 4 kDualMemoryPasses passes over the grid, against
+// which a transform pair weighs.  The corrections save far more
+// evaluations than they cost: on the measured data sets 100 of them save a
+// third of the evaluations that 20 need; where the reflections are few
+// against the voxels, as in measured data, all 100 are kept.
 constexpr double kDualMemoryBytes = 64.0 * 1024 * 1024;
-constexpr double kDualMemoryPasses = 16;
+constexpr double kDualMemoryPasses = 4;
 int dual_memory(int nx, long nvoxtot);
 
 }  // namespace quilmo
