@@ -117,7 +117,6 @@ struct Point {
     LineSums s;  // the line sums there
     DualValues v;
     double kappa = 0;  // the level of K Psi is taken for
-    double psi() const { return v.psi; }
 };
 
 // Psi and its gradient at the point for the present kappa and targets.
@@ -131,6 +130,12 @@ void refresh(const DualProblem& p, Point& q, std::vector<double>& g) {
     q.v.gapk = q.v.k > 0 ? dual_gap(p, q.v.k, n, tf) : 1.0;
     g.resize(q.g.ga.size());
     for (std::size_t j = 0; j < g.size(); ++j) g[j] = q.g.ga[j] + kn * q.g.gn[j];
+}
+
+// Rounding stops the descent first at the solution itself: a point at the
+// aim that no direction improves has met it.
+bool at_rounding(const DualResult& r, const DualValues& v, double aim) {
+    return r.any && v.c <= aim && v.c >= aim * (1 - kDualWindow);
 }
 
 }  // namespace
@@ -236,7 +241,7 @@ DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::ve
             a = v0.d2 > 0 ? -v0.d1 / v0.d2 : 1.0;
         }
         if (!(d0 < 0) || !(a > 0)) {
-            r.end = r.any && r.v.c <= aim ? DualEnd::converged : DualEnd::stalled;
+            r.end = at_rounding(r, q.v, aim) ? DualEnd::converged : DualEnd::stalled;
             break;
         }
         double taken = 0;
@@ -264,8 +269,7 @@ DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::ve
             continue;
         }
         if (le == LineEnd::failed) {
-            // Rounding stops the descent first at the solution itself.
-            r.end = r.any && r.v.c <= aim ? DualEnd::converged : DualEnd::stalled;
+            r.end = at_rounding(r, q.v, aim) ? DualEnd::converged : DualEnd::stalled;
             break;
         }
 
