@@ -118,8 +118,9 @@ void dual_phi(RunState& st, const DualProblem& p, const double* x, std::vector<d
 
 // P along a line phi + a psi of the orbit values, with its first two
 // derivatives, and what the density there needs.  One channel: u_i =
-// rau_i exp(-h_i - top) (h = phi + a psi, top the largest -h where the prior
-// is positive), z = sum m u, and h = the mean of h under u.  Two channels:
+// rau_i exp(-h_i - top) (h = phi + a psi, top at or a little above the
+// largest -h where the prior is positive), z = sum m u, and h = the mean of
+// h under u.  Two channels:
 // u_i = au_i itself, z = 1, top = 0, h = sum m h au.  Without psi the line
 // is the point phi.  A finite `top` is a bound at or above the largest -h
 // (from the largest -phi and the smallest psi) that saves the pass for it
@@ -134,7 +135,8 @@ LineSums dual_line_sums(const DualProblem& p, const double* phi, const double* p
 
 // The terms of Psi that the multipliers give directly, along t + a dt: the
 // linear one, 2 sum Re(conj(t + a dt) T) = 2 (lin + a lind), and per block
-// sum |t + a dt|^2 / om = q0 + 2 a q1 + a^2 q2.
+// q_b(t + a dt) = q0 + 2 a q1 + a^2 q2 (sum |t|^2 / om, for a G group the
+// form of dual_retarget).
 struct MultiplierLine {
     double lin = 0, lind = 0;
     std::vector<double> q0, q1, q2;
