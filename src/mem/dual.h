@@ -279,12 +279,10 @@ struct DualHooks {
 struct DualResult {
     DualEnd end = DualEnd::converged;
     int evaluations = 0;         // transform pairs
-    bool any = false;            // at least one point evaluated (x, au, fc, v valid)
-    std::vector<double> x;       // the final variables
-    std::vector<double> au;      // their density
+    bool any = false;            // at least one point evaluated (au, fc, v valid)
+    std::vector<double> au;      // the density of the final point
     std::vector<double> fc;      // its structure factors at the members
     DualValues v;                // its values
-    double kappa = 0;            // the level of K it was found for
     double cbest = HUGE_VAL;     // the lowest constraint of all evaluations, the start's at first
     int evbest = 0;              // its evaluation (0: the start)
     std::vector<double> aubest;  // its density

@@ -368,11 +368,9 @@ DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::ve
         }
     }
     if (r.any) {
-        r.x = q.x;
         r.au = q.au;
         r.fc = q.fc;
         r.v = q.v;
-        r.kappa = q.kappa;
     }
     // The density of the lowest constraint, made again where the run ends
     // on it.
