@@ -15,6 +15,7 @@
 #include "grid/voxels.h"
 #include "reflections/transfer.h"
 #include "run/console.h"
+#include "run/interrupt.h"
 #include "run/templates.h"
 #include "textio/stop.h"
 
@@ -306,6 +307,7 @@ void chargeflipping(RunState& st) {
         }
         hist.rfinit = 0;
         for (;;) {
+            stop_if_interrupted();
             ++cyc;
             const double aucnt = flipcycle(st, mate);
             hist.rfcont[cyc % 11] = st.rf;

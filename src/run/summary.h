@@ -64,6 +64,7 @@ struct RunSummary {
     std::vector<std::string> density_files;  // every density file written, in order
     std::optional<std::vector<PeakRecord>> peaks;  // the peak table, when the search ran
     std::vector<std::string> peak_files;     // the files of the peak search
+    std::vector<std::string> warnings;       // what the run left undone although it ended, one line each
 };
 
 }  // namespace quilmo
