@@ -79,6 +79,9 @@ std::string end_text(const DualResult& r) {
                    trim(fformat("(ES10.4)", {r.bound}, false)) + " (proven after " +
                    std::to_string(r.evaluations) + " evaluations: Psi falls without bound); " + lowest;
         case DualEnd::stalled:
+            if (r.evaluations == 0)
+                return "DUAL: no direction leads from the prior towards the aim (G groups have no gradient "
+                       "at a density without structure); the prior has been written.";
             return "DUAL: the minimisation stalled after " + std::to_string(r.evaluations) +
                    " evaluations short of the aim (no direction lowers Psi any more); the last accepted "
                    "density has been written.";
