@@ -157,14 +157,17 @@ void rfactor_finish(RunState& st, const RSums& s) {
 }
 
 double entropy(const FArray<int>& rhotab, int norb, const double* au, const double* rau, bool two) {
+    // A value that has run down to 0 (an exponential below the smallest
+    // double) adds its limit 0, not 0 ln 0.
+    auto term = [](double a, double r) { return a != 0 ? a * std::log(a / r) : 0.0; };
     double s = 0;
     for_each_orbit(rhotab, norb, [&](int orb, Orbit orbit) {
         const int m = orbit.m;
         const int i = orb - 1;
-        s -= m * au[i] * std::log(au[i] / rau[i]);
+        s -= m * term(au[i], rau[i]);
         if (two) {
             const int k = i + norb;
-            s -= m * au[k] * std::log(au[k] / rau[k]);
+            s -= m * term(au[k], rau[k]);
         }
     });
     return s;
