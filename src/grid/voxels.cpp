@@ -119,8 +119,8 @@ void expandsf(RunState& st) {
     expand_orbits(st.rhotab, st.norb, st.au.data(), st.nchan == 2, st.sf.density(), st.sf.nvoxtot(), st.nthreads);
 }
 
-void expandsf(RunState& st, const double* au) {
-    expand_orbits(st.rhotab, st.norb, au, false, st.sf.density(), st.sf.nvoxtot(), st.nthreads);
+void expandsf(DensityPart& d, const double* au, int nthreads) {
+    expand_orbits(d.rhotab, d.norb, au, false, d.sf.density(), d.sf.nvoxtot(), nthreads);
 }
 
 namespace {
@@ -131,10 +131,10 @@ void spread_voxels(double* rho, const int* of, const double* au, long begin, lon
 }
 }  // namespace
 
-void expandsf(RunState& st, const double* au, const std::vector<int>& of) {
-    double* rho = st.sf.density();
+void expandsf(DensityPart& d, const double* au, const std::vector<int>& of, int nthreads) {
+    double* rho = d.sf.density();
     const long n = static_cast<long>(of.size());
-    for_parts(part_count(st.nthreads, n), n,
+    for_parts(part_count(nthreads, n), n,
               [&](int, long begin, long end) { spread_voxels(rho, of.data(), au, begin, end); });
 }
 

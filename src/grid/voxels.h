@@ -46,10 +46,10 @@ inline void release_rho(RunState& st) { st.rho = FArray<double>(); }
 // The density of sf = au on the full grid.
 void expandsf(RunState& st);
 // The same for one channel of per-orbit values au[0..norb) held outside
-// the run state.
-void expandsf(RunState& st, const double* au);
+// the run state, over `nthreads` threads.
+void expandsf(DensityPart& d, const double* au, int nthreads);
 // The same in voxel order, through the orbit of every voxel (voxel_orbits
 // of grid/orbitlist.h, a table that covers the grid).
-void expandsf(RunState& st, const double* au, const std::vector<int>& of);
+void expandsf(DensityPart& d, const double* au, const std::vector<int>& of, int nthreads);
 
 }  // namespace quilmo
