@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
+#include "geometry/metric.h"
 #include "geometry/symmetry.h"
 #include "run/state.h"
 
@@ -29,6 +31,14 @@ inline void set_cell_parameters(quilmo::RunState& st, int rdim, const std::vecto
     st.cell.allocate(1, st.cellcon);
     for (std::size_t i = 0; i < cell.size() && static_cast<int>(i) < st.cellcon; ++i)
         st.cell(static_cast<long>(i) + 1) = cell[i];
+}
+
+// The cell of space `cell` with its metric and volume, as the input set-up
+// stores it.
+inline void set_cell(quilmo::RunState& st, const quilmo::Cell& cell) {
+    int errcd = 0;
+    std::string message;
+    static_cast<quilmo::CellPart&>(st) = quilmo::cell_part(cell, errcd, message);
 }
 
 // Section bounds of an input list that holds only F entries 1..nf: the P,
