@@ -348,7 +348,7 @@ Crystal read_cif_crystal(const std::string& text, const std::string& file) {
     return c;
 }
 
-ReflectionFile read_cif_reflections(const std::string& text, const std::string& file, Crystal& head) {
+ReflectionSet read_cif_reflections(const std::string& text, const std::string& file, Crystal& head) {
     const CifText t = parse(text, file);
     const cif::Block* b = block_with(t, "_refln_index_h");
     if (!b) bad_input(file, "no data block with a reflection loop (_refln_index_h)");
@@ -358,7 +358,7 @@ ReflectionFile read_cif_reflections(const std::string& text, const std::string& 
     if (h.col < 0) bad_input(file, h.line(0), "_refln_index_h is not in a loop");
     const Column idx[3] = {h, sibling(h, "_refln_index_k"), sibling(h, "_refln_index_l")};
     if (!idx[1].found() || !idx[2].found()) bad_input(file, h.line(0), "the reflection loop lacks _refln_index_k or _l");
-    ReflectionFile r;
+    ReflectionSet r;
     r.file = file;
     Column value = sibling(h, "_refln_F_squared_meas"), sigma = sibling(h, "_refln_F_squared_sigma");
     if (!value.found()) {

@@ -22,6 +22,6 @@ Crystal read_cif_crystal(const std::string& text, const std::string& file);
 // or _refln_F_meas with its sigma, phases from _refln_phase_calc or
 // _refln_A_calc and _refln_B_calc.  `head` receives what the block says of
 // the crystal (its cell and operators, where given: an .fcf carries them).
-ReflectionFile read_cif_reflections(const std::string& text, const std::string& file, Crystal& head);
+ReflectionSet read_cif_reflections(const std::string& text, const std::string& file, Crystal& head);
 
 }  // namespace quilmo

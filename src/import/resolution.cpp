@@ -36,7 +36,7 @@ ResolutionLimit resolution_limit(double wavelength, const std::string& source, d
     return l;
 }
 
-LeftOut apply_resolution_limit(ReflectionFile& r, const gemmi::UnitCell& cell, const ResolutionLimit& limit) {
+LeftOut apply_resolution_limit(ReflectionSet& r, const gemmi::UnitCell& cell, const ResolutionLimit& limit) {
     LeftOut out;
     std::vector<Observation> kept, beyond;
     kept.reserve(r.obs.size());
