@@ -19,23 +19,23 @@ const Contents& stated_contents(const Crystal& c) {
     return c.atoms;
 }
 
-CrystalData complete_contents(const ImportOptions& o, CrystalData d) {
+CrystalData complete_contents(CrystalData d, double electrons) {
     Crystal& c = d.crystal;
     make_occupancies_crystallographic(c);
     c.atoms = atom_contents(c);
     const double volume = gemmi::UnitCell(c.cell.six()).volume;
     for (const Contents* s : {&c.contents, &c.also_stated, &c.atoms})
         if (s->source.given()) check_contents(*s, volume);
-    if (o.electrons > 0) check_electrons(o.electrons, volume, {"command line", 0, "--electrons"});
+    if (electrons > 0) check_electrons(electrons, volume, {"command line", 0, "--electrons"});
     return d;
 }
 
-CrystalData count_electrons(const ImportOptions& o, CrystalData d) {
+CrystalData count_electrons(CrystalData d, double electrons, bool needed) {
     Crystal& c = d.crystal;
     c.electrons_from = "not known";
-    if (o.electrons > 0) {
-        c.electrons = o.electrons;
-        c.electrons_from = fmt("%.6g", o.electrons) + " per cell (--electrons)";
+    if (electrons > 0) {
+        c.electrons = electrons;
+        c.electrons_from = fmt("%.6g", electrons) + " per cell (--electrons)";
     } else {
         for (const Contents* s : {&c.contents, &c.also_stated, &c.atoms}) {
             if (!(s->electrons > 0)) continue;
@@ -46,7 +46,7 @@ CrystalData count_electrons(const ImportOptions& o, CrystalData d) {
             break;
         }
     }
-    if (o.run != ImportRun::cf && !(c.electrons > 0))
+    if (needed && !(c.electrons > 0))
         bad_input(lacking(d), "the electrons per cell are not known: give a structure file with SFAC/UNIT, a "
                               "formula and Z, atoms, or --electrons");
     return d;

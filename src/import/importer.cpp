@@ -9,19 +9,17 @@ namespace quilmo {
 void run_import(const ImportOptions& o, std::ostream& out) {
     ImportReport rep;
     const Crystal structure = read_structure(o);
-    Crystal head;
-    ReflectionSet refl = read_reflections(o, structure, head);
-    CrystalData d = put_together(o, structure, head, std::move(refl), rep);
+    CrystalData d = put_together(o, structure, read_reflections(o, structure), rep);
     check_phase_source(o, d);
     const SymmetryLines lines = symmetry_lines(d.crystal);
 
-    d = complete_contents(o, std::move(d));
-    d = limit_resolution(o, std::move(d), rep);
+    d = complete_contents(std::move(d), o.electrons);
+    d = limit_resolution(std::move(d), o.dmin, rep);
     d = merge_reflections(std::move(d), out);
-    d = count_electrons(o, std::move(d));
+    d = count_electrons(std::move(d), o.electrons, o.run != ImportRun::cf);
     d = make_amplitudes(std::move(d), rep, out);
     d = phase_and_scale(o, std::move(d), rep, out);
-    d = choose_voxels(o, std::move(d));
+    d = choose_voxels(std::move(d), o.step);
 
     KeywordFile k = keyword_file_of(o, d, lines, rep);
     complete_report(o, d, k, rep, out);

@@ -7,36 +7,27 @@
 // finds it, before anything is written.
 #pragma once
 
-#include <array>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "import/crystal.h"
+#include "import/crystal_data.h"
 #include "import/options.h"
-#include "import/reflections.h"
 #include "import/report.h"
 
 namespace quilmo {
 
-struct CrystalData {
-    Crystal crystal;
-    ReflectionSet reflections;
-    std::array<int, 3> grid{};  // voxels of the density along a, b, c, once chosen
-};
-
-// The readers: the structure file of --model or --cell-from (an empty
-// crystal when none is given); the reflection file, with what a
-// reflection CIF says of the crystal in `head`.
+// The readers: the structure file of --model or --cell-from gives a crystal
+// (an empty one when none is given); the reflection file gives the
+// reflections, and a reflection CIF what it says of the crystal too.
 Crystal read_structure(const ImportOptions& o);
-ReflectionSet read_reflections(const ImportOptions& o, const Crystal& structure, Crystal& head);
+CrystalData read_reflections(const ImportOptions& o, const Crystal& structure);
 
 // The crystal of the import: the cell and the symmetry of the structure
 // file, else those of the reflection file (the report warns where the two
 // differ), the structure file's atoms and contents.  No cell or no symmetry
 // ends the import.
-CrystalData put_together(const ImportOptions& o, const Crystal& structure, const Crystal& head, ReflectionSet refl,
-                         ImportReport& rep);
+CrystalData put_together(const ImportOptions& o, const Crystal& structure, CrystalData read, ImportReport& rep);
 
 // A MEM or Fourier run writes phased structure factors.
 bool needs_phases(const ImportOptions& o);
@@ -45,19 +36,22 @@ bool needs_phases(const ImportOptions& o);
 // model with atoms; neither ends the import.
 void check_phase_source(const ImportOptions& o, const CrystalData& d);
 
-// The model's occupancies and what its atoms hold; contents and electrons
-// that no cell of this volume holds end the import.
-CrystalData complete_contents(const ImportOptions& o, CrystalData d);
+// The model's occupancies and what its atoms hold; contents, and the
+// `electrons` per cell the user gives (0: none), that no cell of this
+// volume holds end the import.
+CrystalData complete_contents(CrystalData d, double electrons);
 
 // Leaves out the reflections beyond the resolution a measurement reaches
-// and beyond --dmin; none left ends the import.
-CrystalData limit_resolution(const ImportOptions& o, CrystalData d, ImportReport& rep);
+// and those with d < `dmin` (0: no such cut); none left ends the import.
+CrystalData limit_resolution(CrystalData d, double dmin, ImportReport& rep);
 
 // Merges the equivalents; none left besides the absences ends the import.
 CrystalData merge_reflections(CrystalData d, std::ostream& out);
 
-// Electrons per cell, which a run with maximum entropy cannot do without.
-CrystalData count_electrons(const ImportOptions& o, CrystalData d);
+// Electrons per cell: the `electrons` the user gives, else those of the
+// contents.  When `needed` (a run with maximum entropy cannot do without
+// them) their lack ends the import.
+CrystalData count_electrons(CrystalData d, double electrons, bool needed);
 
 // Amplitudes on the measured scale: French and Wilson's estimates from
 // intensities, else the measured amplitudes.
@@ -67,8 +61,8 @@ CrystalData make_amplitudes(CrystalData d, ImportReport& rep, std::ostream& out)
 // model, the file, or a Wilson plot of the contents).
 CrystalData phase_and_scale(const ImportOptions& o, CrystalData d, ImportReport& rep, std::ostream& out);
 
-// The voxel grid for an edge of at most --step.
-CrystalData choose_voxels(const ImportOptions& o, CrystalData d);
+// The voxel grid for an edge of at most `step` A.
+CrystalData choose_voxels(CrystalData d, double step);
 
 // Ends the import for want of reflections ("no reflections" + what), with
 // the place where the reading stopped.

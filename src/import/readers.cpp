@@ -37,16 +37,22 @@ Crystal read_structure(const ImportOptions& o) {
     return shelx_file(o.structure) ? read_shelx(text, o.structure) : read_cif_crystal(text, o.structure);
 }
 
-ReflectionSet read_reflections(const ImportOptions& o, const Crystal& structure, Crystal& head) {
-    if (o.hkl.empty()) return read_cif_reflections(read_text(o.fcf), o.fcf, head);
+CrystalData read_reflections(const ImportOptions& o, const Crystal& structure) {
+    if (o.hkl.empty()) return read_cif_reflections(read_text(o.fcf), o.fcf);
     // A SHELX structure file says how to read its reflection file.
     const bool shelx = structure.hklf != 0;
     const int hklf = o.hklf != 0 ? o.hklf : shelx ? structure.hklf : 4;
-    return read_hkl(read_text(o.hkl), o.hkl, hklf, shelx ? structure.hklf_scale : 1, structure.hklf_matrix);
+    // Read before the pair is made: where an initializer of an aggregate
+    // throws, g++ 12 destroys the members made before it twice.
+    ReflectionSet r = read_hkl(read_text(o.hkl), o.hkl, hklf, shelx ? structure.hklf_scale : 1, structure.hklf_matrix);
+    CrystalData d;
+    d.reflections = std::move(r);
+    return d;
 }
 
-CrystalData put_together(const ImportOptions& o, const Crystal& structure, const Crystal& head, ReflectionSet refl,
-                         ImportReport& rep) {
+CrystalData put_together(const ImportOptions& o, const Crystal& structure, CrystalData read, ImportReport& rep) {
+    const Crystal& head = read.crystal;
+    const ReflectionSet& refl = read.reflections;
     rep.files.push_back(refl.file + " (" + refl.kind + ")");
     if (!structure.file.empty()) rep.files.push_back(structure.file + (o.use_atoms ? " (model)" : " (cell)"));
 
@@ -67,8 +73,7 @@ CrystalData put_together(const ImportOptions& o, const Crystal& structure, const
     if (o.use_atoms)
         for (const std::string& w : structure.model_warnings) rep.warnings.push_back(w);
 
-    CrystalData d{base, std::move(refl), {}};
-    Crystal& c = d.crystal;
+    Crystal c = base;
     c.group = symmetry.group;
     c.group_source = symmetry.group_source;
     c.symbol = symmetry.symbol;
@@ -78,7 +83,8 @@ CrystalData put_together(const ImportOptions& o, const Crystal& structure, const
             c.measured_wavelength = std::max(f->wavelength, f->diffrn_wavelength);
             c.measured_in = f->file;
         }
-    return d;
+    read.crystal = std::move(c);
+    return read;
 }
 
 }  // namespace quilmo

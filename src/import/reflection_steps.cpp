@@ -25,11 +25,11 @@ void no_reflections(const ReflectionSet& r, const std::string& what) {
     bad_input(r.file, r.end_line, "no reflections" + what + "; the reading stopped at " + r.end);
 }
 
-CrystalData limit_resolution(const ImportOptions& o, CrystalData d, ImportReport& rep) {
+CrystalData limit_resolution(CrystalData d, double dmin, ImportReport& rep) {
     ReflectionSet& r = d.reflections;
     const Crystal& c = d.crystal;
     r.left = apply_resolution_limit(r, gemmi::UnitCell(c.cell.six()),
-                                    resolution_limit(c.measured_wavelength, c.measured_in, o.dmin));
+                                    resolution_limit(c.measured_wavelength, c.measured_in, dmin));
     if (!r.left.warning.empty()) rep.warnings.push_back(r.left.warning);
     if (r.obs.empty() && r.read > 0) {
         std::string why = std::to_string(r.rejected) + " with sigma <= 0";
@@ -67,10 +67,10 @@ CrystalData make_amplitudes(CrystalData d, ImportReport& rep, std::ostream& out)
     return d;
 }
 
-CrystalData choose_voxels(const ImportOptions& o, CrystalData d) {
+CrystalData choose_voxels(CrystalData d, double step) {
     const Crystal& c = d.crystal;
     const ReciprocalSymmetry sym(c.group);
-    d.grid = choose_grid(c.cell, o.step, sym.max_indices(indices(d.reflections.merged.unique)), grid_rule(c.group));
+    d.grid = choose_grid(c.cell, step, sym.max_indices(indices(d.reflections.merged.unique)), grid_rule(c.group));
     return d;
 }
 
