@@ -5,16 +5,11 @@
 #include <cstdio>
 
 #include "import/problem.h"
+#include "import/words.h"
 
 namespace quilmo {
 
 namespace {
-
-std::string fmt(const char* f, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, f, v);
-    return buf;
-}
 
 std::string indices(const gemmi::Miller& h) {
     return std::to_string(h[0]) + " " + std::to_string(h[1]) + " " + std::to_string(h[2]);
