@@ -10,6 +10,7 @@ void run_import(const ImportOptions& o, std::ostream& out) {
     ImportReport rep;
     const Crystal structure = read_structure(o);
     CrystalData d = put_together(o, structure, read_reflections(o, structure), rep);
+    // What no step can mend ends the import before any of them runs.
     check_phase_source(o, d);
     const SymmetryLines lines = symmetry_lines(d.crystal);
 

@@ -9,7 +9,6 @@
 
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "import/crystal_data.h"
 #include "import/options.h"
