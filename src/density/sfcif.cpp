@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "crystal/notation.h"
 #include "density/reports.h"
-#include "geometry/optext.h"
+#include "geometry/symmetry.h"
 #include "run/console.h"
 #include "run/version.h"
 #include "textio/cif_text.h"
@@ -32,11 +33,13 @@ void put_cell(std::string& out, const RunState& st) {
                            "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
     for (int i = 0; i < 6; ++i) put(out, "%-32s %.5f\n", names[i], st.cell(i + 1));
     put(out, "%-32s %.4f\n", "_cell_volume", st.cell(st.cellcon));
-    // F(000) is the density's total, not a reflection of the list.
+    // F(000) is the density's total, not a row of the reflection list.
     put(out, "%-32s %.4f\n", "_exptl_crystal_F_000", st.charge);
+    const bool super = st.ddim > 0;
     if (!same_text(st.spacegrp, "not given"))
-        put(out, "%-32s %s\n", "_space_group_name_H-M_alt", cif_quoted(trim(st.spacegrp)).c_str());
-    if (st.sdim > 3) {
+        put(out, "%-32s %s\n", super ? "_space_group_ssg_name" : "_space_group_name_H-M_alt",
+            cif_quoted(trim(st.spacegrp)).c_str());
+    if (super) {
         put(out, "%-32s %d\n", "_cell_modulation_dimension", st.ddim);
         out += "\nloop_\n_cell_wave_vector_seq_id\n_cell_wave_vector_x\n_cell_wave_vector_y\n"
                "_cell_wave_vector_z\n";
@@ -45,41 +48,43 @@ void put_cell(std::string& out, const RunState& st) {
     }
 }
 
+// The complete operator list: xyz triplets in space, x1..xn words
+// (comma-separated) in superspace.
 void put_operators(std::string& out, const RunState& st) {
-    const int n = st.sdim;
-    out += n > 3 ? "\nloop_\n_space_group_symop_ssg_id\n_space_group_symop_ssg_operation_algebraic\n"
+    const bool super = st.ddim > 0;
+    out += super ? "\nloop_\n_space_group_symop_ssg_id\n_space_group_symop_ssg_operation_algebraic\n"
                  : "\nloop_\n_space_group_symop_id\n_space_group_symop_operation_xyz\n";
-    std::vector<double> r(static_cast<std::size_t>(n * n)), t(static_cast<std::size_t>(n));
-    for (int p = 1; p <= st.nsym; ++p) {
-        for (int i = 1; i <= n; ++i) {
-            t[static_cast<std::size_t>(i - 1)] = st.tvec(i, p);
-            for (int j = 1; j <= n; ++j) r[static_cast<std::size_t>(n * (i - 1) + j - 1)] = st.rmat(i, j, p);
-        }
-        out += std::to_string(p) + " '" + operator_text(r.data(), t.data(), n, OpStyle::cif) + "'\n";
+    int id = 0;
+    for (const Operator& op : operators_of(st, st.sdim)) {
+        std::string text = super ? program_words(op) : triplet(op, TripletStyle::cif);
+        if (super)
+            for (char& c : text)
+                if (c == ' ') c = ',';
+        out += std::to_string(++id) + " '" + text + "'\n";
     }
 }
 
-void put_rows(std::string& out, const RunState& st, int start, int end, bool groups) {
-    for (int i = start; i <= end; ++i) {
+void put_rows(std::string& out, const RunState& st, const Section& s, bool groups) {
+    for (int i = s.start; s.start > 0 && i <= s.end; ++i) {
         const reftyp& e = st.refl(i);
         bool zero = true;
-        for (int k = 0; k < st.sdim; ++k) {
-            put(out, "%4d", e.hklfg[static_cast<std::size_t>(k)]);
-            zero = zero && e.hklfg[static_cast<std::size_t>(k)] == 0;
-        }
-        if (zero) {
-            out.resize(out.size() - static_cast<std::size_t>(4 * st.sdim));
-            continue;
-        }
+        for (int k = 0; k < st.sdim; ++k) zero = zero && e.hklfg[static_cast<std::size_t>(k)] == 0;
+        if (zero) continue;
+        for (int k = 0; k < st.sdim; ++k) put(out, "%4d", e.hklfg[static_cast<std::size_t>(k)]);
         if (groups) {
             if (e.hklfg[8] > 0)
                 put(out, " %5d", e.hklfg[8]);
             else
                 out += "     .";
         }
-        const double f = std::hypot(e.amem, e.bmem);
-        const double phase = f > 0 ? std::atan2(e.bmem, e.amem) * kDegrees : 0.0;
-        put(out, " %15.7f %9.3f %15.7f %15.7f\n", f, phase, e.amem, e.bmem);
+        // Adding 0 turns a negative zero into a zero, as the listing
+        // writes it; the phase is rounded to its digits first, so that it
+        // reads in (-180, 180] and never as -0.000.
+        const double a = e.amem + 0.0, b = e.bmem + 0.0;
+        const double f = std::hypot(a, b);
+        double phase = std::round(std::atan2(b, a) * kDegrees * 1000.0) / 1000.0 + 0.0;
+        if (phase == -180.0) phase = 180.0;
+        put(out, " %15.7f %9.3f %15.7f %15.7f\n", f, phase, a, b);
     }
 }
 
@@ -96,14 +101,14 @@ std::string sf_cif_text(const RunState& st, const std::string& block, const std:
 
     const bool groups = st.ggroups > 0;
     out += "\nloop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n";
-    for (int k = 1; k <= st.sdim - 3; ++k) out += "_refln_index_m_" + std::to_string(k) + "\n";
-    // The overlap group in the powder dictionary's own terms: reflections
-    // of one peak.
+    for (int k = 1; k <= st.ddim; ++k) out += "_refln_index_m_" + std::to_string(k) + "\n";
+    // The overlap group in the powder dictionary's own terms: the
+    // reflections of one peak.
     if (groups) out += "_pd_refln_peak_id\n";
     out += "_refln_F_calc\n_refln_phase_calc\n_refln_A_calc\n_refln_B_calc\n";
-    put_rows(out, st, st.sec.f.start, st.sec.f.end, groups);
-    put_rows(out, st, st.sec.g.start, st.sec.g.end, groups);
-    put_rows(out, st, st.sec.extra.start, st.sec.extra.end, groups);
+    put_rows(out, st, st.sec.f, groups);
+    put_rows(out, st, st.sec.g, groups);
+    put_rows(out, st, st.sec.extra, groups);
     return out;
 }
 
@@ -117,8 +122,8 @@ void sfwrite(RunState& st) {
     std::string name = trim(with_extension(st.filetitle, st.filebase, kSfExtension));
     for (int next = 0;; ++next) {
         const std::string stem = std::filesystem::path(name).filename().string();
-        const std::string reason =
-            create_whole_file(name, sf_cif_text(st, stem.substr(0, stem.size() - 4), map));
+        const std::string block = stem.substr(0, stem.size() - std::string(kSfExtension).size());
+        const std::string reason = create_whole_file(name, sf_cif_text(st, block, map));
         if (reason.empty()) break;
         if (last_io_error() != EEXIST)
             throw RunStop("Error! Cannot write the structure-factor file " + name + ": " + reason);

@@ -15,15 +15,17 @@ namespace quilmo {
 inline constexpr const char* kSfExtension = "_sf.cif";
 inline constexpr const char* kSfSpare = "qlmap  _sf.cif";
 
-// The text of the file: data block `block`, the cell, the operators and one
-// row per reflection with the calculated A, B, |F| and phase (degrees) of
-// the records; the G group of each row (_pd_refln_peak_id, "." outside the
-// groups) when the input has G-constraints.  `map` names the density file.
+// The text of the file: data block `block`, the cell, F(000), the
+// operators and one row per reflection with |F|, its phase (degrees) and A,
+// B of the records' calculated values; the G group of each row
+// (_pd_refln_peak_id, "." outside the groups) when the input has groups.
+// `map` names the density file.  Three real dimensions only.
 std::string sf_cif_text(const RunState& st, const std::string& block, const std::string& map);
 
-// Writes the file under the first free name: the title's, else qlmap00_sf.cif
-// to qlmap98_sf.cif.  A file that cannot be written stops the run.  Maps of
-// fewer than three real dimensions get a log line instead.
+// Writes the file under the first free name: the title's, else
+// qlmap00_sf.cif to qlmap98_sf.cif.  A file that cannot be written stops
+// the run, as every run file does.  Maps of other than three real
+// dimensions get a log line instead.
 void sfwrite(RunState& st);
 
 }  // namespace quilmo
