@@ -5,6 +5,7 @@
 #include <string>
 
 #include "density/files.h"
+#include "density/sfcif.h"
 #include "grid/voxels.h"
 #include "mem/check.h"
 #include "mem/dual.h"
@@ -199,6 +200,7 @@ void memdual(RunState& st) {
         // The last accepted density is the run's result as far as it went.
         expandrho(st);
         rhowrite(st);
+        sfwrite(st);
         throw RunStop(end_text(r));
     }
 }

@@ -1,31 +1,14 @@
 // The model of the peaks as a CIF: cell, operators and the _atom_site loop.
-#include <cctype>
 #include <cstdio>
 
 #include "crystal/notation.h"
 #include "peaks/peakfiles.h"
 #include "run/version.h"
+#include "textio/cif_text.h"
 
 namespace quilmo {
 
 namespace {
-
-// A CIF value: quoted when it holds a blank, with the quote characters a
-// single-quoted value cannot hold taken out.
-std::string quoted(const std::string& s) {
-    std::string v;
-    for (char c : s)
-        if (c != '\'' && c != '\n' && c != '\r') v += c;
-    if (v.empty()) return "?";
-    return "'" + v + "'";
-}
-
-std::string block_name(const std::string& s) {
-    std::string v;
-    for (char c : s)
-        v += (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.') ? c : '_';
-    return v.empty() ? "model" : v;
-}
 
 std::string formula(const ModelInfo& m) { return formula_text(m.composition); }
 
@@ -35,9 +18,9 @@ std::string model_cif_text(const Frame& f, const PeakTable& t, const ModelInfo& 
     std::string out;
     char buf[200];
     if (!m.title.empty()) out += "# " + m.title + "\n";
-    out += "data_" + block_name(m.name) + "\n\n";
+    out += "data_" + cif_block_name(m.name, "model") + "\n\n";
     out +=
-        "_audit_creation_method " + quoted(std::string("Quilmo ") + version() + ", peaks of " + m.map) + "\n";
+        "_audit_creation_method " + cif_quoted(std::string("Quilmo ") + version() + ", peaks of " + m.map) + "\n";
     const char* names[] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
                            "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
     for (int i = 0; i < 6; ++i) {
@@ -49,14 +32,14 @@ std::string model_cif_text(const Frame& f, const PeakTable& t, const ModelInfo& 
     std::snprintf(buf, sizeof buf, "%-32s %.5f\n", "_diffrn_radiation_wavelength", m.wavelength);
     out += buf;
     if (!m.composition.atoms.empty()) {
-        std::snprintf(buf, sizeof buf, "%-32s %s\n", "_chemical_formula_sum", quoted(formula(m)).c_str());
+        std::snprintf(buf, sizeof buf, "%-32s %s\n", "_chemical_formula_sum", cif_quoted(formula(m)).c_str());
         out += buf;
         std::snprintf(buf, sizeof buf, "%-32s %g\n", "_cell_formula_units_Z", m.units);
         out += buf;
     }
     if (!m.spacegroup.empty()) {
         std::snprintf(buf, sizeof buf, "%-32s %s\n", "_space_group_name_H-M_alt",
-                      quoted(m.spacegroup).c_str());
+                      cif_quoted(m.spacegroup).c_str());
         out += buf;
     }
     out += "\nloop_\n_space_group_symop_id\n_space_group_symop_operation_xyz\n";

@@ -1,11 +1,9 @@
 #include "peaks/search.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "peaks/composition.h"
@@ -21,11 +19,6 @@ namespace {
 
 constexpr const char* kExtensions[] = {".QLpeaks", ".res", "_model.cif"};
 
-bool exists(const std::string& name) {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(name, ec));
-}
-
 // The stem of the three files: the title when none of its files exists,
 // else the first of qlpeaks00 .. qlpeaks98 of which none exists, so that
 // the three files of one search keep one name and no file is overwritten
@@ -34,7 +27,7 @@ bool exists(const std::string& name) {
 std::string free_stem(const std::string& title) {
     auto free = [](const std::string& stem) {
         for (const char* ext : kExtensions)
-            if (exists(stem + ext)) return false;
+            if (file_exists(stem + ext)) return false;
         return true;
     };
     if (!title.empty() && free(title)) return title;
@@ -44,27 +37,6 @@ std::string free_stem(const std::string& title) {
         if (free(stem)) return stem;
     }
     return "";
-}
-
-// Creates `name`, which must not exist, holding `text`, under a temporary
-// name first.  Empty when written, else the system's reason.
-std::string write_new(const std::string& name, const std::string& text) {
-    clear_io_error();
-    if (create_part(name)) {
-        std::FILE* fp = std::fopen(part_name(name).c_str(), "wb");
-        if (fp) {
-            const bool written = std::fwrite(text.data(), 1, text.size(), fp) == text.size();
-            if (!written) note_io_error();
-            const bool closed = std::fclose(fp) == 0;
-            if (written && !closed) note_io_error();
-            if (written && closed && publish_part(name)) return "";
-        } else {
-            note_io_error();
-        }
-        discard_part(name);
-    }
-    const int reason = last_io_error();
-    return reason != 0 ? std::strerror(reason) : "write failed";
 }
 
 // The first voxel of the map whose value is not a finite number, and their
@@ -184,7 +156,7 @@ void peaksearch(RunState& st) {
         const char* what[] = {"Peak table", "SHELX file", "Model CIF"};
         for (int k = 0; k < 3 && failed.empty(); ++k) {
             const std::string name = stem + kExtensions[k];
-            const std::string reason = write_new(name, texts[k]);
+            const std::string reason = create_whole_file(name, texts[k]);
             if (reason.empty()) {
                 written.push_back(name);
                 lines.push_back(std::string(what[k]) + " written to file " + name);

@@ -62,6 +62,7 @@ struct RunSummary {
     std::vector<CycleRecord> cycles;  // cycles (evaluations for DUAL) of the iteration
     FlipSummary flip;
     std::vector<std::string> density_files;  // every density file written, in order
+    std::vector<std::string> sf_files;       // the structure factors of the final map
     std::optional<std::vector<PeakRecord>> peaks;  // the peak table, when the search ran
     std::vector<std::string> peak_files;     // the files of the peak search
     std::vector<std::string> warnings;       // what the run left undone although it ended, one line each

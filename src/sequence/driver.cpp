@@ -2,6 +2,7 @@
 
 #include "chargeflip/flipping.h"
 #include "density/files.h"
+#include "density/sfcif.h"
 #include "fourier/fft.h"
 #include "fourier/synthesis.h"
 #include "grid/voxels.h"
@@ -47,6 +48,7 @@ void mainsequence(RunState& st, const std::function<void()>& started) {
     }
     stop_if_interrupted();
     rhowrite(st);
+    if (st.performmem) sfwrite(st);
     stop_if_interrupted();
     peaksearch(st);
     stop_if_interrupted();

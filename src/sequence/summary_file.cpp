@@ -325,6 +325,7 @@ std::string summary_json(const RunState& st, const RunEnd& end) {
     Json files = Json::array();
     for (const std::string& f : end.run_files) files.push_back(f);
     for (const std::string& f : st.summary.density_files) files.push_back(f);
+    for (const std::string& f : st.summary.sf_files) files.push_back(f);
     for (const std::string& f : st.summary.peak_files) files.push_back(f);
     j["files_written"] = files;
     j["wall_time_s"] = end.wall_seconds;

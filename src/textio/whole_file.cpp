@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "textio/format.h"
 
@@ -61,5 +62,26 @@ bool finish_part(const std::string& path, bool whole) {
     discard_part(path);
     return false;
 }
+
+std::string create_whole_file(const std::string& path, const std::string& text) {
+    clear_io_error();
+    if (create_part(path)) {
+        std::FILE* fp = std::fopen(part_name(path).c_str(), "wb");
+        if (fp) {
+            const bool written = std::fwrite(text.data(), 1, text.size(), fp) == text.size();
+            if (!written) note_io_error();
+            const bool closed = std::fclose(fp) == 0;
+            if (written && !closed) note_io_error();
+            if (written && closed && publish_part(path)) return "";
+        } else {
+            note_io_error();
+        }
+        discard_part(path);
+    }
+    const int reason = last_io_error();
+    return reason != 0 ? std::strerror(reason) : "write failed";
+}
+
+bool file_exists(const std::string& path) { return taken(path); }
 
 }  // namespace quilmo

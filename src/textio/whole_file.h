@@ -29,4 +29,12 @@ void discard_part(const std::string& path);
 // True when the file took its name.
 bool finish_part(const std::string& path, bool whole);
 
+// Creates `path`, which must not exist, holding `text`, under its temporary
+// name first.  Empty when written, else the system's reason (with
+// last_io_error() set: EEXIST when the name was taken).
+std::string create_whole_file(const std::string& path, const std::string& text);
+
+// True when a file (or a link, even a dangling one) of this name exists.
+bool file_exists(const std::string& path);
+
 }  // namespace quilmo

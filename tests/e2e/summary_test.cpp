@@ -63,7 +63,8 @@ TEST(RunSummary, FinishedMemRunThenAnInputErrorReplacesIt) {
     EXPECT_LE(mem.at("constraint").get<double>(), mem.at("aim").get<double>());
     EXPECT_EQ(s.at("files_written"),
               json({"sucrose_mem.QLlog", "sucrose_mem.QLout", "sucrose_mem.QLhst", "sucrose_mem.asc",
-                    "sucrose_mem_diffour.m81", "sucrose_mem.QLpeaks", "sucrose_mem.res", "sucrose_mem_model.cif"}));
+                    "sucrose_mem_diffour.m81", "sucrose_mem_sf.cif", "sucrose_mem.QLpeaks", "sucrose_mem.res",
+                    "sucrose_mem_model.cif"}));
     EXPECT_GT(s.at("wall_time_s").get<double>(), 0);
 
     std::string bad = kInput;
