@@ -84,4 +84,22 @@ std::string triplet(const SymOp& op, bool shelx) {
     return text;
 }
 
+std::string algebraic(const std::vector<double>& r, const std::vector<double>& t, int dim) {
+    std::string text;
+    for (int i = 0; i < dim; ++i) {
+        std::string row;
+        for (int j = 0; j < dim; ++j) {
+            const double c = r[static_cast<std::size_t>(dim * i + j)];
+            if (std::fabs(c) < 1e-9) continue;
+            row.append(coefficient(c)).append("x").append(std::to_string(j + 1));
+        }
+        const double ti = t[static_cast<std::size_t>(i)];
+        if (std::fabs(ti) >= 1e-9) row.append("+").append(fraction(ti));
+        if (row.empty()) row.push_back('0');
+        if (row[0] == '+') row.erase(0, 1);
+        text.append(i ? "," : "").append(row);
+    }
+    return text;
+}
+
 }  // namespace quilmo

@@ -80,4 +80,8 @@ inline Vec3 in_cell(Vec3 x) {
 // "x,y+1/2,-z" (CIF) or "-X, 0.5+Y, -Z" (SHELX) for an operator.
 std::string triplet(const SymOp& op, bool shelx);
 
+// "x1,-x2,x3,x4+1/2" for an operator of `dim` dimensions: rotation r
+// row-major (dim x dim), translation t.
+std::string algebraic(const std::vector<double>& r, const std::vector<double>& t, int dim);
+
 }  // namespace quilmo

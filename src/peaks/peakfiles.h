@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "peaks/composition.h"
+#include "peaks/modulation.h"
 #include "peaks/table.h"
 
 namespace quilmo {
@@ -30,6 +31,20 @@ struct ModelInfo {
 std::string peak_table_text(const Frame& f, const PeakTable& t, const ModelInfo& m);
 std::string shelx_text(const Frame& f, const PeakTable& t, const ModelInfo& m);
 std::string model_cif_text(const Frame& f, const PeakTable& t, const ModelInfo& m);
+
+// The modulation table <title>.QLmod of a superspace map, and its model as
+// an msCIF: the average structure with the Fourier terms of the
+// displacements (fractions of the cell edges) and the crenels.
+std::string modulation_table_text(const Frame& f, const PeakTable& t, const ModelInfo& m,
+                                  const ModulationInfo& mod);
+std::string modulated_cif_text(const PeakTable& t, const ModelInfo& m, const ModulationInfo& mod);
+
+// Pieces of the model CIFs: the data block's name, title, creation
+// (`what` the map), cell, wavelength and formula; one item with its value
+// quoted; the _atom_site loop of the given peaks.
+std::string cif_header(const ModelInfo& m, const std::string& what);
+std::string cif_item(const std::string& name, const std::string& value);
+std::string cif_atoms(const std::vector<const Peak*>& peaks);
 
 // The SHELX lattice instruction of the operator list: the lattice type
 // from the pure translations (1 P, 2 I, 3 R obverse, 4 F, 5 A, 6 B, 7 C),
