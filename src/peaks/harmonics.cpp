@@ -112,8 +112,10 @@ std::vector<std::vector<int>> harmonics_of(const std::vector<std::vector<int>>& 
     return out;
 }
 
-AtomModulation fit_string(const Frame& f, const Internal& in, const std::vector<std::vector<int>>& harmonics,
-                          const Vec3& average, std::vector<StringPoint> points) {
+namespace {
+
+AtomModulation fit_about(const Frame& f, const Internal& in, const std::vector<std::vector<int>>& harmonics,
+                         const Vec3& average, const std::vector<StringPoint>& points) {
     AtomModulation a;
     a.average = average;
     const std::size_t ns = points.size(), d = in.nvox.size();
@@ -186,8 +188,22 @@ AtomModulation fit_string(const Frame& f, const Internal& in, const std::vector<
         }
         a.crenel = c;
     }
-    a.points = std::move(points);
     a.arguments = std::move(args);
+    return a;
+}
+
+}  // namespace
+
+AtomModulation fit_string(const Frame& f, const Internal& in, const std::vector<std::vector<int>>& harmonics,
+                          const Vec3& average, std::vector<StringPoint> points) {
+    // The peak of the average density stands off the string's mean where
+    // the string is not symmetric about it (a second harmonic): the string
+    // is fitted again about its mean, which is then the average position.
+    AtomModulation a = fit_about(f, in, harmonics, average, points);
+    Vec3 mean = average;
+    for (std::size_t i = 0; i < 3; ++i) mean[i] += a.shift[i] / std::sqrt(f.g[4 * i]);
+    a = fit_about(f, in, harmonics, in_cell(mean), points);
+    a.points = std::move(points);
     return a;
 }
 

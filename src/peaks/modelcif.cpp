@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "crystal/notation.h"
 #include "peaks/peakfiles.h"
 #include "run/version.h"
 
@@ -26,19 +27,7 @@ std::string block_name(const std::string& s) {
     return v.empty() ? "model" : v;
 }
 
-std::string formula(const ModelInfo& m) {
-    std::string s;
-    char buf[32];
-    for (const auto& [z, count] : m.composition.atoms) {
-        // A count of 1 is not written.
-        if (count == 1)
-            std::snprintf(buf, sizeof buf, "%s%s", s.empty() ? "" : " ", element_symbol(z));
-        else
-            std::snprintf(buf, sizeof buf, "%s%s%g", s.empty() ? "" : " ", element_symbol(z), count);
-        s += buf;
-    }
-    return s;
-}
+std::string formula(const ModelInfo& m) { return formula_text(m.composition); }
 
 }  // namespace
 
@@ -59,8 +48,7 @@ std::string cif_header(const ModelInfo& m, const std::string& what) {
     std::snprintf(buf, sizeof buf, "%-32s %.5f\n", "_diffrn_radiation_wavelength", m.wavelength);
     out += buf;
     if (!m.composition.atoms.empty()) {
-        std::snprintf(buf, sizeof buf, "%-32s %s\n", "_chemical_formula_sum", quoted(formula(m)).c_str());
-        out += buf;
+        out += cif_item("_chemical_formula_sum", formula(m));
         std::snprintf(buf, sizeof buf, "%-32s %g\n", "_cell_formula_units_Z", m.units);
         out += buf;
     }
@@ -95,7 +83,7 @@ std::string model_cif_text(const Frame& f, const PeakTable& t, const ModelInfo& 
     if (!m.spacegroup.empty()) out += cif_item("_space_group_name_H-M_alt", m.spacegroup);
     out += "\nloop_\n_space_group_symop_id\n_space_group_symop_operation_xyz\n";
     for (std::size_t p = 0; p < f.ops.size(); ++p)
-        out += std::to_string(p + 1) + " '" + triplet(f.ops[p], false) + "'\n";
+        out += std::to_string(p + 1) + " '" + triplet(f.ops[p], TripletStyle::cif) + "'\n";
     std::vector<const Peak*> peaks;
     for (const Peak& p : t.peaks) peaks.push_back(&p);
     return out + cif_atoms(peaks);

@@ -18,7 +18,10 @@ std::string line(const char* fmt, A... a) {
 
 std::string harmonic_name(const std::vector<int>& n) {
     std::string s;
-    for (std::size_t j = 0; j < n.size(); ++j) s += (j ? " " : "") + std::to_string(n[j]);
+    for (std::size_t j = 0; j < n.size(); ++j) {
+        if (j) s += ' ';
+        s += std::to_string(n[j]);
+    }
     return s;
 }
 
@@ -114,8 +117,14 @@ std::string modulated_cif_text(const PeakTable& t, const ModelInfo& m, const Mod
     out += "\nloop_\n_space_group_symop_ssg_id\n_space_group_symop_ssg_operation_algebraic\n";
     for (std::size_t p = 0; p < mod.operators.size(); ++p)
         out += std::to_string(p + 1) + " " + mod.operators[p] + "\n";
+    // The sites at the strings' means.
+    std::vector<Peak> sites;
+    for (const AtomModulation& a : mod.atoms) {
+        sites.push_back(peak_of(t, a));
+        sites.back().x = in_cell(a.average);
+    }
     std::vector<const Peak*> atoms;
-    for (const AtomModulation& a : mod.atoms) atoms.push_back(&peak_of(t, a));
+    for (const Peak& p : sites) atoms.push_back(&p);
     out += cif_atoms(atoms);
 
     // The wave vectors of the Fourier terms, k = sum n_i q_i.

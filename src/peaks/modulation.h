@@ -77,8 +77,8 @@ struct Crenel {
 // The modulation functions of one atom.
 struct AtomModulation {
     int peak = -1;                   // the atom's peak in the table of the average density
-    Vec3 average{};                  // fractional, the peak of the average density
-    Vec3 shift{};                    // u0, A: the string's mean offset from `average`
+    Vec3 average{};                  // fractional, the string's mean
+    Vec3 shift{};                    // u0, A: what remains of the string's mean offset from `average`
     double charge = 0;               // mean electrons of the atom over the sections
     std::vector<Harmonic> terms;
     std::optional<Crenel> crenel;    // set when the atom is absent from some sections

@@ -133,7 +133,7 @@ void peaksearch(RunState& st) {
     // A superspace map is searched as its average structure, the density
     // averaged over the internal coordinates.
     const bool superspace = st.sdim > st.rdim;
-    const Frame f = superspace ? average_frame(st) : frame_of(st);
+    const Frame f = frame_of(st);
     const std::vector<double> average = superspace ? average_map(st) : std::vector<double>();
     const double* rho = superspace ? average.data() : st.rho.data();
     const long nvox = static_cast<long>(f.nvox[0]) * f.nvox[1] * f.nvox[2];

@@ -1,36 +1,11 @@
 #include "peaks/superspace.h"
 
-#include <cmath>
+#include <algorithm>
+
+#include "crystal/notation.h"
+#include "geometry/symmetry.h"
 
 namespace quilmo {
-
-Frame average_frame(const RunState& st) {
-    Frame f;
-    for (int i = 1; i <= 3; ++i) {
-        f.nvox[static_cast<std::size_t>(i - 1)] = st.nvox(i);
-        f.rlen[static_cast<std::size_t>(i - 1)] = st.rcell(i);
-        for (int j = 1; j <= 3; ++j) f.g[static_cast<std::size_t>(3 * (i - 1) + (j - 1))] = st.g(i, j);
-    }
-    f.capvx = st.cell(st.cellcon) / (static_cast<double>(f.nvox[0]) * f.nvox[1] * f.nvox[2]);
-    // Operators that differ only along the internal axes (an internal
-    // translation among the centering vectors) act alike on the average
-    // structure.
-    for (int p = 1; p <= st.nsym; ++p) {
-        SymOp op;
-        for (int i = 1; i <= 3; ++i) {
-            op.t[static_cast<std::size_t>(i - 1)] = st.tvec(i, p);
-            op.ti[static_cast<std::size_t>(i - 1)] = st.tveci(i, p);
-            for (int j = 1; j <= 3; ++j) {
-                op.r[static_cast<std::size_t>(3 * (i - 1) + (j - 1))] = st.rmat(i, j, p);
-                op.ri[static_cast<std::size_t>(3 * (i - 1) + (j - 1))] = st.rmati(i, j, p);
-            }
-        }
-        bool seen = false;
-        for (const SymOp& o : f.ops) seen = seen || (o.ri == op.ri && o.ti == op.ti);
-        if (!seen) f.ops.push_back(op);
-    }
-    return f;
-}
 
 Internal internal_of(const RunState& st) {
     Internal in;
@@ -65,14 +40,10 @@ std::vector<std::vector<int>> satellites_of(const RunState& st) {
 
 std::vector<std::string> superspace_operators(const RunState& st) {
     std::vector<std::string> out;
-    const int d = st.sdim;
-    for (int p = 1; p <= st.nsym; ++p) {
-        std::vector<double> r(static_cast<std::size_t>(d * d)), t(static_cast<std::size_t>(d));
-        for (int i = 1; i <= d; ++i) {
-            t[static_cast<std::size_t>(i - 1)] = st.tvec(i, p);
-            for (int j = 1; j <= d; ++j) r[static_cast<std::size_t>(d * (i - 1) + j - 1)] = st.rmat(i, j, p);
-        }
-        out.push_back(algebraic(r, t, d));
+    for (const Operator& op : operators_of(st, st.sdim)) {
+        std::string words = program_words(op);
+        std::replace(words.begin(), words.end(), ' ', ',');
+        out.push_back(words);
     }
     return out;
 }

@@ -1,6 +1,6 @@
 // A superspace run's map as the peak search sees it: the average structure
-// (the density averaged over the internal coordinates, a 3-D map with the
-// 3-D parts of the operators) and the internal part of the grid.
+// (the density averaged over the internal coordinates, a 3-D map searched
+// in the frame of the run) and the internal part of the grid.
 #pragma once
 
 #include <string>
@@ -11,11 +11,6 @@
 #include "run/state.h"
 
 namespace quilmo {
-
-// The frame of the average structure: the first three axes of the grid,
-// the metric of the cell, the distinct 3-D parts of the complete operator
-// list (identity first), the voxel of the 3-D cell.
-Frame average_frame(const RunState& st);
 
 // The internal axes of the grid and their wave vectors.
 Internal internal_of(const RunState& st);
