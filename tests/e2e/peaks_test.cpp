@@ -2,8 +2,9 @@
 // sites whose basins hold the cell's electrons; the peak table, the SHELX
 // file (read back as a refinement program reads it), the model CIF (read by
 // gemmi) and the run summary tell the same peaks; the files never
-// overwrite; superspace maps are not searched.  (gemmi is run from Python:
-// its C++ CIF headers do not build with the clang of the sanitizer build.)
+// overwrite; superspace maps give the modulation of their atoms.  (gemmi
+// is run from Python: its C++ CIF headers do not build with the clang of
+// the sanitizer build.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
