@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cubic_grid.h"
+#include "organic_atoms.h"
 #include "geometry/metric.h"
 #include "peaks/search.h"
 #include "peaks/superspace.h"
@@ -44,47 +45,28 @@ struct Map {
         st.rho.fill(0);
         const Frame f = frame_of(st);
 
-        // Atoms of 6 to 8 electrons at least 1.4 A apart, about one per
-        // 18 A^3, displaced by up to 0.1 A.
+        // Atoms of an organic crystal, each displaced by up to 0.04 A along
+        // each axis in a first harmonic and up to 0.02 A in a second.
         std::mt19937 gen(4711);
         std::uniform_real_distribution<double> u(0, 1);
-        std::vector<Vec3> atoms;
-        const int want = static_cast<int>(std::pow(kEdge, 3) / 18);
-        for (int tries = 0; static_cast<int>(atoms.size()) < want && tries < 100 * want; ++tries) {
-            const Vec3 x = {u(gen), u(gen), u(gen)};
-            bool free = true;
-            for (const Vec3& y : atoms) free = free && length(f, wrapped(x, y)) >= 1.4;
-            if (free) atoms.push_back(x);
-        }
+        const std::vector<Vec3> atoms = organic_sites(f, kEdge, gen);
         const long n3 = static_cast<long>(kGrid) * kGrid * kGrid;
-        const double sigma = 0.3, reach = 1.8;
-        const int box = static_cast<int>(reach / kEdge * kGrid) + 1;
         for (std::size_t a = 0; a < atoms.size(); ++a) {
-            const double z = 6 + static_cast<double>(a % 3);
-            electrons += z;
-            const double peak = z / std::pow(2 * M_PI * sigma * sigma, 1.5) * st.capvx;
+            electrons += organic_electrons(a);
             Vec3 c1, s2;
-            for (std::size_t i = 0; i < 3; ++i) c1[i] = 0.08 * (u(gen) - 0.5) / kEdge, s2[i] = 0.04 * (u(gen) - 0.5) / kEdge;
+            for (std::size_t i = 0; i < 3; ++i)
+                c1[i] = 0.08 * (u(gen) - 0.5) / kEdge, s2[i] = 0.04 * (u(gen) - 0.5) / kEdge;
             for (int s = 0; s < kSections; ++s) {
                 const double x4 = static_cast<double>(s) / kSections;
                 Vec3 y;
                 for (std::size_t i = 0; i < 3; ++i)
                     y[i] = atoms[a][i] + c1[i] * std::cos(2 * M_PI * x4) + s2[i] * std::sin(4 * M_PI * x4);
-                const int c[3] = {static_cast<int>(y[0] * kGrid), static_cast<int>(y[1] * kGrid),
-                                  static_cast<int>(y[2] * kGrid)};
-                for (int k = c[2] - box; k <= c[2] + box; ++k)
-                    for (int j = c[1] - box; j <= c[1] + box; ++j)
-                        for (int i = c[0] - box; i <= c[0] + box; ++i) {
-                            const Vec3 p = {double(i) / kGrid, double(j) / kGrid, double(k) / kGrid};
-                            const double r = length(f, wrapped(p, y));
-                            if (r > reach) continue;
-                            const long v = ((static_cast<long>((k + kGrid) % kGrid) * kGrid) + (j + kGrid) % kGrid) *
-                                               kGrid +
-                                           (i + kGrid) % kGrid;
-                            st.rho(s * n3 + v) += peak * std::exp(-r * r / (2 * sigma * sigma));
-                        }
+                add_atom(f, kEdge, &st.rho(s * n3), y, organic_electrons(a));
             }
         }
+        // A section holds the atoms of a cell in electrons per voxel of the
+        // 3-D grid; a voxel of the 4-D grid is a share of that.
+        for (long v = 0; v < st.nvoxtot; ++v) st.rho(v) /= kSections;
     }
 };
 
