@@ -121,7 +121,7 @@ AtomModulation fit_about(const Frame& f, const Internal& in, const std::vector<s
     const std::size_t ns = points.size(), d = in.nvox.size();
     double most = 0;
     for (const StringPoint& p : points)
-        if (p.found) most = std::max(most, p.charge);
+        if (p.found) most = std::max(most, p.height);
     a.present.resize(ns);
     Vec3 edge;
     for (std::size_t i = 0; i < 3; ++i) edge[i] = std::sqrt(f.g[4 * i]);
@@ -139,7 +139,7 @@ AtomModulation fit_about(const Frame& f, const Internal& in, const std::vector<s
         const Vec3 du = wrapped(p.x, average);
         for (std::size_t j = 0; j < d; ++j)
             for (std::size_t i = 0; i < 3; ++i) args[s][j] -= in.q[j][i] * du[i];
-        a.present[s] = most > 0 && p.charge >= kPresentFraction * most;
+        a.present[s] = most > 0 && p.height >= kPresentFraction * most;
         if (!a.present[s]) continue;
         present_args.push_back(args[s]);
         for (std::size_t i = 0; i < 3; ++i) u[i].push_back(du[i] * edge[i]);

@@ -24,8 +24,12 @@ namespace quilmo {
 // Steps between sections are a few hundredths of an A in measured
 // modulations; the nearest atoms stand more than 1.4 A apart.
 inline constexpr double kFollowDistance = 0.7;  // A
-// An atom holding less than this share of its largest section charge is
-// absent from the section (a crenel-like step of its occupation).
+// An atom whose maximum in a section is lower than this share of its
+// highest is absent from the section (a crenel-like step of its
+// occupation).  The height, not the basin's charge: the basins of a map
+// with series-termination ripples take in more or fewer ripples from one
+// section to the next, and their charge varies by a factor of two where
+// the height varies by a few per cent.
 inline constexpr double kPresentFraction = 0.5;
 
 // The internal part of a superspace grid: the axes 4 .. sdim, the slowest
@@ -85,7 +89,7 @@ struct AtomModulation {
     double rms = 0;                  // A, residual of the displacement fit
     std::vector<StringPoint> points;
     std::vector<std::vector<double>> arguments;  // per section: xb4 ... (the section's x4 where not found)
-    std::vector<char> present;       // per section: found, and charge above kPresentFraction
+    std::vector<char> present;       // per section: found, and as high as kPresentFraction of the highest
 };
 
 // What the files of a superspace map say beyond the average structure.
