@@ -2,13 +2,14 @@
 // to the modulation table: the amplitudes and phases of its main and
 // satellite reflections (integrated over the internal coordinate) go into a
 // keyword file, and the Fourier run must give back every atom's average
-// position and displacement terms.
+// position and displacement terms; quilmo-plot draws them.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -139,6 +140,16 @@ TEST(Modulation, AFourierMapGivesBackTheStrings) {
             }
         }
     }
+
+    // The picture of the strings: u(xb4) and the x4-x_i section through the
+    // superspace map of the run.
+    const std::string root = std::string(QUILMO_TEST_DATA) + "/../..";
+    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && /usr/bin/python3 '" + root +
+                           "/scripts/quilmo-plot' mod > made")
+                              .c_str()),
+              0);
+    EXPECT_EQ(dir.read("made"), "mod_modulation.png\n");
+    EXPECT_EQ(dir.read("mod_modulation.png").compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
 }
 
 }  // namespace
