@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -37,7 +38,7 @@ struct Atom {
     std::vector<Term> terms;
 };
 
-const Vec3 kCell = {4.0, 4.2, 6.0};
+const Vec3 kCell = {4.0, 4.2, 6.0};  // also the example's
 const Vec3 kQ = {0.13, 0, 0.2917};
 constexpr double kSigma = 0.3;     // A, the width of every Gaussian atom
 constexpr double kStolMax = 0.9;   // sin(theta)/lambda of the data, 1/A
@@ -150,6 +151,53 @@ TEST(Modulation, AFourierMapGivesBackTheStrings) {
               0);
     EXPECT_EQ(dir.read("made"), "mod_modulation.png\n");
     EXPECT_EQ(dir.read("mod_modulation.png").compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+}
+
+// The (3+1)-D example, a perovskite-like structure of Pmmm(00g)s00 with
+// first-harmonic displacements along a (Sr 0.100 cos, Ti 0.060 cos, O
+// 0.030 cos + 0.080 sin, in A): the Fourier map of its 848 unique
+// reflections (sin(theta)/lambda <= 0.7, satellites to the second order)
+// gives every atom at its site or an image of it, and its amplitude, within
+// 0.01 A.
+TEST(Modulation, TheExampleStringsComeBackFromItsFourierMap) {
+    struct Site {
+        const char* label;
+        Vec3 xb;
+        double amplitude;  // A along a
+    };
+    const Site sites[] = {{"Sr1", {0, 0, 0}, 0.100}, {"Ti1", {0.5, 0.5, 0.5}, 0.060}, {"O1", {0, 0.5, 0.27}, 0.0854}};
+    TempDir dir;
+    dir.write("mod.Quilmo", quilmo_test::slurp(std::string(QUILMO_TEST_DATA) + "/../../examples/mod4d_fourier.Quilmo"));
+    ASSERT_EQ(run_quilmo(dir, {"mod"}).status, 0);
+    const json atoms = json::parse(dir.read("mod.QLsum.json")).at("modulation");
+    ASSERT_EQ(atoms.size(), 3u) << atoms;
+    for (const Site& site : sites) {
+        SCOPED_TRACE(site.label);
+        json got;
+        for (const json& g : atoms)
+            if (g.at("label") == site.label) got = g;
+        ASSERT_FALSE(got.is_null());
+        // The images of the site under the mirrors of mmm.
+        double nearest = 1e9;
+        for (int signs = 0; signs < 8; ++signs) {
+            double s = 0;
+            for (std::size_t i = 0; i < 3; ++i) {
+                const double x = (signs >> i & 1 ? -1 : 1) * site.xb[i];
+                const double d = got.at("average")[i].get<double>() - x;
+                s += std::pow((d - std::round(d)) * kCell[i], 2);
+            }
+            nearest = std::min(nearest, std::sqrt(s));
+        }
+        EXPECT_LT(nearest, 0.01);
+        const json& first = got.at("displacement").at(0);
+        EXPECT_EQ(first.at("q"), json::array({1}));
+        EXPECT_NEAR(std::hypot(first.at("cos")[0].get<double>(), first.at("sin")[0].get<double>()), site.amplitude,
+                    0.01);
+        for (std::size_t i = 1; i < 3; ++i) {
+            EXPECT_NEAR(first.at("cos")[i].get<double>(), 0, 0.01);
+            EXPECT_NEAR(first.at("sin")[i].get<double>(), 0, 0.01);
+        }
+    }
 }
 
 }  // namespace
