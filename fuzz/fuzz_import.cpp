@@ -56,11 +56,8 @@ void read_one(unsigned mode, const std::string& text) {
         case 2:
             use(quilmo::read_cif_crystal(text, "f.cif"));
             break;
-        default: {
-            quilmo::Crystal head;
-            quilmo::read_cif_reflections(text, "f.fcf", head);
-            use(head);
-        }
+        default:
+            use(quilmo::read_cif_reflections(text, "f.fcf").crystal);
     }
 }
 

@@ -12,10 +12,6 @@
 
 namespace quilmo {
 
-struct Amplitude {
-    double f = 0, sigma = 0;
-};
-
 // The posterior estimate for one reflection; `mean` is the expected
 // intensity of the reflection (epsilon times the mean of I/epsilon in its
 // resolution shell), > 0.

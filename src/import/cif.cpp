@@ -348,17 +348,18 @@ Crystal read_cif_crystal(const std::string& text, const std::string& file) {
     return c;
 }
 
-ReflectionFile read_cif_reflections(const std::string& text, const std::string& file, Crystal& head) {
+CrystalData read_cif_reflections(const std::string& text, const std::string& file) {
     const CifText t = parse(text, file);
     const cif::Block* b = block_with(t, "_refln_index_h");
     if (!b) bad_input(file, "no data block with a reflection loop (_refln_index_h)");
-    read_head(t, *b, head);
+    CrystalData d;
+    read_head(t, *b, d.crystal);
 
     const Column h = column(t, *b, "_refln_index_h");
     if (h.col < 0) bad_input(file, h.line(0), "_refln_index_h is not in a loop");
     const Column idx[3] = {h, sibling(h, "_refln_index_k"), sibling(h, "_refln_index_l")};
     if (!idx[1].found() || !idx[2].found()) bad_input(file, h.line(0), "the reflection loop lacks _refln_index_k or _l");
-    ReflectionFile r;
+    ReflectionSet& r = d.reflections;
     r.file = file;
     Column value = sibling(h, "_refln_F_squared_meas"), sigma = sibling(h, "_refln_F_squared_sigma");
     if (!value.found()) {
@@ -397,7 +398,7 @@ ReflectionFile read_cif_reflections(const std::string& text, const std::string& 
             o.phase = std::atan2(bcalc.number(row), a.number(row)) * 180 / kPi;
         r.keep(o);
     }
-    return r;
+    return d;
 }
 
 }  // namespace quilmo

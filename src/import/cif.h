@@ -5,8 +5,7 @@
 
 #include <string>
 
-#include "import/crystal.h"
-#include "import/reflections.h"
+#include "import/crystal_data.h"
 
 namespace quilmo {
 
@@ -20,8 +19,8 @@ Crystal read_cif_crystal(const std::string& text, const std::string& file);
 
 // The first data block with a _refln_ loop: indices, _refln_F_squared_meas
 // or _refln_F_meas with its sigma, phases from _refln_phase_calc or
-// _refln_A_calc and _refln_B_calc.  `head` receives what the block says of
-// the crystal (its cell and operators, where given: an .fcf carries them).
-ReflectionFile read_cif_reflections(const std::string& text, const std::string& file, Crystal& head);
+// _refln_A_calc and _refln_B_calc; and what the block says of the crystal
+// (its cell and operators, where given: an .fcf carries them).
+CrystalData read_cif_reflections(const std::string& text, const std::string& file);
 
 }  // namespace quilmo

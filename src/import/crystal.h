@@ -1,6 +1,7 @@
-// What the importer learns about a crystal from a structure file (SHELX
-// .ins/.res, a model CIF) or from the head of a reflection CIF: cell,
-// symmetry, cell contents and atoms, each with the place it came from.
+// What the importer knows of a crystal: from a structure file (SHELX
+// .ins/.res, a model CIF) or from the head of a reflection CIF, cell,
+// symmetry, cell contents and atoms, each with the place it came from; and,
+// once the files are put together, what the import's steps add.
 #pragma once
 
 #include <array>
@@ -49,6 +50,14 @@ struct Crystal {
     int hklf = 0;                     // HKLF code of a SHELX file (3 or 4), 0 when none
     double hklf_scale = 1;            // its scale of the measured values
     std::array<double, 9> hklf_matrix{1, 0, 0, 0, 1, 0, 0, 0, 1};  // h' = M h, rows of M
+
+    // Of the crystal put together from the files, and completed by the steps.
+    Contents also_stated;             // the contents the other file states (a reflection CIF's), the lesser source
+    Contents atoms;                   // those of the atoms, with crystallographic occupancies
+    double measured_wavelength = 0;   // A, of the first file that gives one; 0 when none does
+    std::string measured_in;          // that file
+    double electrons = 0;             // per cell, as the keyword file gives them; 0 when not known
+    std::string electrons_from;       // how they were found, for the report and the header
 };
 
 }  // namespace quilmo

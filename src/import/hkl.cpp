@@ -35,9 +35,9 @@ double value_field(const std::string& line, std::size_t start, const std::string
 
 }  // namespace
 
-ReflectionFile read_hkl(const std::string& text, const std::string& file, int hklf, double scale,
+ReflectionSet read_hkl(const std::string& text, const std::string& file, int hklf, double scale,
                         const std::array<double, 9>& matrix) {
-    ReflectionFile r;
+    ReflectionSet r;
     r.file = file;
     r.intensities = hklf != 3;
     r.kind = "HKLF " + std::to_string(hklf);

@@ -14,7 +14,7 @@ namespace quilmo {
 // 0 0 0 or at the end of the file.  Lines with sigma <= 0 are left out, as
 // SHELX does; a value or sigma that no measurement has ends the import.  `scale` multiplies
 // values and sigmas; `matrix` (rows) transforms the indices, h' = M h.
-ReflectionFile read_hkl(const std::string& text, const std::string& file, int hklf, double scale = 1,
+ReflectionSet read_hkl(const std::string& text, const std::string& file, int hklf, double scale = 1,
                         const std::array<double, 9>& matrix = {1, 0, 0, 0, 1, 0, 0, 0, 1});
 
 }  // namespace quilmo

@@ -1,5 +1,5 @@
-// quilmo-import's run: read, merge, scale, phase, choose the grid, write the
-// keyword file, report on the console.
+// quilmo-import's run: the readers, the steps of the pipeline (see
+// pipeline.h), the keyword file and the report on the console.
 #pragma once
 
 #include <ostream>

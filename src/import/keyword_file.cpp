@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "import/problem.h"
+#include "import/words.h"
 #include "textio/stop.h"
 
 namespace quilmo {
@@ -26,12 +27,6 @@ std::string value_text(std::string s, std::size_t room) {
     if (a == std::string::npos) return {};
     s = s.substr(a, s.find_last_not_of(' ') - a + 1);
     return s.substr(0, room);
-}
-
-std::string format(const char* fmt, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, v);
-    return buf;
 }
 
 // A value of an F line in `width` columns with six decimals, or in
@@ -75,9 +70,9 @@ std::string keyword_text(const KeywordFile& k) {
     t += "title " + value_text(k.title, 120) + "\n";
     t += "perform " + k.perform + "\n";
     t += "cell";
-    for (std::size_t i = 0; i < 6; ++i) t.append(" ").append(format(i < 3 ? "%.4f" : "%.3f", k.cell[i]));
+    for (std::size_t i = 0; i < 6; ++i) t.append(" ").append(fmt(i < 3 ? "%.4f" : "%.3f", k.cell[i]));
     t += "\nvoxel " + std::to_string(k.voxel[0]) + " " + std::to_string(k.voxel[1]) + " " + std::to_string(k.voxel[2]) + "\n";
-    if (k.electrons > 0) t += "electrons " + format("%.2f", k.electrons) + "\n";
+    if (k.electrons > 0) t += "electrons " + fmt("%.2f", k.electrons) + "\n";
     if (!k.spacegroup.empty()) t += "spacegroup " + value_text(k.spacegroup, 100) + "\n";
     t += "symmetry\n";
     for (const std::string& op : k.operators) t += "  " + op + "\n";
@@ -92,8 +87,8 @@ std::string keyword_text(const KeywordFile& k) {
     // The formula labels the peaks of the final map, and the wavelength goes
     // into the SHELX file written beside it.
     if (!k.composition.empty())
-        t += "composition " + k.composition + (k.z > 0 ? " Z " + format("%.0f", k.z) : std::string()) + "\n";
-    if (k.wavelength > 0) t += "wavelength " + format("%g", k.wavelength) + "\n";
+        t += "composition " + k.composition + (k.z > 0 ? " Z " + fmt("%.0f", k.z) : std::string()) + "\n";
+    if (k.wavelength > 0) t += "wavelength " + fmt("%g", k.wavelength) + "\n";
     if (!k.algorithm.empty()) t += "initialdensity flat\nalgorithm " + k.algorithm + "\n";
     // Flipping normalised amplitudes, with a fresh start for an attempt that
     // has not converged after 300 cycles, solves far more often than

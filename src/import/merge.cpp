@@ -18,7 +18,7 @@ struct Equivalents {
 
 }  // namespace
 
-MergeResult merge(const ReflectionFile& data, const ReciprocalSymmetry& sym, const gemmi::UnitCell& cell,
+MergeResult merge(const ReflectionSet& data, const ReciprocalSymmetry& sym, const gemmi::UnitCell& cell,
                   Progress* progress) {
     std::map<gemmi::Miller, Equivalents> groups;
     for (const Observation& o : data.obs) {

@@ -1,4 +1,6 @@
-// Measured reflections as a reflection file gives them, before merging.
+// The reflections of an import: as a reflection file gives them, then as
+// the steps of the import make them (limited, merged, amplitudes, phases,
+// scale).
 #pragma once
 
 #include <array>
@@ -17,7 +19,38 @@ struct Observation {
     int line = 0;        // line of the file
 };
 
-struct ReflectionFile {
+// A reflection after merging: the mean of its measured equivalents.
+struct MergedReflection {
+    gemmi::Miller h{};    // the representative of its orbit
+    double value = 0;     // weighted mean of the equivalents (I or F, as measured)
+    double sigma = 0;     // 1/sqrt(sum of weights)
+    double phase = 0;     // degrees, at h, when the file carries phases
+    int count = 0;        // equivalents merged
+    bool centric = false;
+    int epsilon = 1;      // multiplicity of the reflection's own mean intensity, centering included
+    double stol2 = 0;     // (sin(theta)/lambda)^2, 1/A^2
+};
+
+struct MergeResult {
+    std::vector<MergedReflection> unique;           // the absences left out, in index order
+    std::vector<MergedReflection> strong_absences;  // absences with value > 3 sigma
+    int absences = 0;                               // unique absences left out
+    int multiple = 0;                               // unique reflections measured more than once
+    double rint = 0;                                // sum |v - <v>| / sum v over those; 0 without any
+};
+
+struct Amplitude {
+    double f = 0, sigma = 0;
+};
+
+// The reflections left out beyond a resolution limit.
+struct LeftOut {
+    int beyond = 0;       // beyond the physical limit
+    int cut = 0;          // beyond the user's cut only
+    std::string warning;  // names the lines of those beyond the physical limit; empty when none
+};
+
+struct ReflectionSet {
     std::string file;
     std::string kind;          // how the file gives the values: "HKLF 4", "_refln_F_squared_meas", ...
     bool intensities = true;   // I and sigma(I); false: F and sigma(F)
@@ -37,6 +70,15 @@ struct ReflectionFile {
         else
             ++rejected;
     }
+
+    // What the steps of an import make of them.
+    LeftOut left;                     // left out beyond the resolution limits
+    MergeResult merged;               // merged in the Laue group
+    std::vector<Amplitude> amplitudes;  // one per unique reflection, on the measured scale
+    std::vector<double> phases;       // degrees, one per unique reflection (0 without phases)
+    std::vector<bool> written;        // false: left out, the model gives it no phase
+    double scale = 1;                 // the factor that puts the amplitudes on the absolute scale
+    bool on_absolute_scale = true;    // false: the measured scale kept
 };
 
 }  // namespace quilmo

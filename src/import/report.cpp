@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "import/words.h"
+
 namespace quilmo {
 
 namespace {
@@ -10,12 +12,6 @@ void item(std::ostream& out, const char* name, const std::string& value) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%-24s", name);
     out << buf << value << '\n';
-}
-
-std::string num(const char* fmt, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, v);
-    return buf;
 }
 
 }  // namespace
@@ -31,7 +27,7 @@ void print_report(std::ostream& out, const ImportReport& r) {
     item(out, "Reflections read", std::to_string(r.read));
     item(out, "Rejected (sigma <= 0)", std::to_string(r.rejected));
     if (r.cut_d > 0)
-        item(out, "Resolution cut", std::to_string(r.cut) + num(" with d < %.4f A left out (--dmin)", r.cut_d));
+        item(out, "Resolution cut", std::to_string(r.cut) + fmt(" with d < %.4f A left out (--dmin)", r.cut_d));
     item(out, "Merged", std::to_string(r.merged) + " in Laue class " + r.laue +
                             (r.anomalous_merged ? " (Friedel mates merged: the anomalous signal is not used)" : ""));
     item(out, "Unique", std::to_string(r.unique));
@@ -40,10 +36,10 @@ void print_report(std::ostream& out, const ImportReport& r) {
                                                                : std::to_string(r.strong_absences)) +
                                        " with " + (r.intensities ? "I > 3 sigma(I)" : "F > 3 sigma(F)") + ")");
     for (const std::string& s : r.strong_list) item(out, "", s);
-    item(out, "d_min", num("%.4f A", r.dmin));
-    item(out, "Completeness to d_min", num("%.1f %%", 100 * r.completeness) + (r.completeness_estimated ? " (estimated)" : ""));
-    item(out, r.intensities ? "<I/sigma(I)>" : "<F/sigma(F)>", num("%.2f", r.i_over_sigma));
-    item(out, "R_int", r.multiple > 0 ? num("%.4f", r.rint) + " (" + std::to_string(r.multiple) +
+    item(out, "d_min", fmt("%.4f A", r.dmin));
+    item(out, "Completeness to d_min", fmt("%.1f %%", 100 * r.completeness) + (r.completeness_estimated ? " (estimated)" : ""));
+    item(out, r.intensities ? "<I/sigma(I)>" : "<F/sigma(F)>", fmt("%.2f", r.i_over_sigma));
+    item(out, "R_int", r.multiple > 0 ? fmt("%.4f", r.rint) + " (" + std::to_string(r.multiple) +
                                               " reflections measured more than once)"
                                       : std::string("- (no reflection measured twice)"));
     item(out, "Amplitudes", r.amplitudes);
@@ -51,8 +47,8 @@ void print_report(std::ostream& out, const ImportReport& r) {
     if (!r.phases.empty()) item(out, "Phases", r.phases);
     item(out, "Electrons", r.electrons);
     item(out, "Grid", std::to_string(r.grid[0]) + " " + std::to_string(r.grid[1]) + " " + std::to_string(r.grid[2]) +
-                          ", voxel edge " + num("%.3f", r.edge[0]) + " " + num("%.3f", r.edge[1]) + " " +
-                          num("%.3f A", r.edge[2]));
+                          ", voxel edge " + fmt("%.3f", r.edge[0]) + " " + fmt("%.3f", r.edge[1]) + " " +
+                          fmt("%.3f A", r.edge[2]));
     item(out, "Written", r.written);
 }
 

@@ -5,16 +5,11 @@
 #include <cstdio>
 
 #include "import/problem.h"
+#include "import/words.h"
 
 namespace quilmo {
 
 namespace {
-
-std::string fmt(const char* f, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, f, v);
-    return buf;
-}
 
 std::string indices(const gemmi::Miller& h) {
     return std::to_string(h[0]) + " " + std::to_string(h[1]) + " " + std::to_string(h[2]);
@@ -36,7 +31,7 @@ ResolutionLimit resolution_limit(double wavelength, const std::string& source, d
     return l;
 }
 
-LeftOut apply_resolution_limit(ReflectionFile& r, const gemmi::UnitCell& cell, const ResolutionLimit& limit) {
+LeftOut apply_resolution_limit(ReflectionSet& r, const gemmi::UnitCell& cell, const ResolutionLimit& limit) {
     LeftOut out;
     std::vector<Observation> kept, beyond;
     kept.reserve(r.obs.size());

@@ -26,16 +26,10 @@ struct ResolutionLimit {
 // kNoMeasurementBeyond; never below kNoMeasurementBeyond.
 ResolutionLimit resolution_limit(double wavelength, const std::string& source, double cut);
 
-struct LeftOut {
-    int beyond = 0;       // beyond the physical limit
-    int cut = 0;          // beyond the user's cut only
-    std::string warning;  // names the lines of those beyond the physical limit; empty when none
-};
-
 // Leaves out of `r` the reflections beyond the limit.  A few beyond the
 // physical limit (at most 3, or 1 in 100 of those read) are typing errors
 // and are named in the warning; more end the import, since the wavelength
 // or the columns of the file must be wrong.
-LeftOut apply_resolution_limit(ReflectionFile& r, const gemmi::UnitCell& cell, const ResolutionLimit& limit);
+LeftOut apply_resolution_limit(ReflectionSet& r, const gemmi::UnitCell& cell, const ResolutionLimit& limit);
 
 }  // namespace quilmo

@@ -69,7 +69,7 @@ TEST(Merge, EquivalentsTakeTheirPhasesToTheRepresentativeAndAbsencesGo) {
     all.push_back({0, 3, 0});
     const auto fc = quilmo::model_structure_factors(c, all);
     EXPECT_NEAR(std::abs(fc[4]), 0, 1e-9);  // the absence
-    quilmo::ReflectionFile data;
+    quilmo::ReflectionSet data;
     data.phased = true;
     const double values[] = {10, 12, 11, 13};
     for (std::size_t k = 0; k < images.size(); ++k)
@@ -196,14 +196,14 @@ TEST(Phases, StructureFactorsZeroBySymmetryVanish) {
 TEST(Resolution, BeyondThePhysicalLimitLeftOutNamedOrRefused) {
     const gemmi::UnitCell cell(10, 10, 10, 90, 90, 90);
     auto file = [](int n_far) {
-        quilmo::ReflectionFile r;
+        quilmo::ReflectionSet r;
         r.file = "t.hkl";
         for (int k = 1; k <= 200; ++k) r.obs.push_back({{k % 12, 1, 0}, 10, 1, 0, k});
         for (int k = 0; k < n_far; ++k) r.obs.push_back({{0, 0, 999 - k}, 10, 1, 0, 201 + k});
         r.read = static_cast<int>(r.obs.size());
         return r;
     };
-    quilmo::ReflectionFile r = file(2);
+    quilmo::ReflectionSet r = file(2);
     const auto left = quilmo::apply_resolution_limit(r, cell, quilmo::resolution_limit(0.71073, "t.ins", 0.95));
     EXPECT_EQ(left.beyond, 2);
     EXPECT_EQ(left.cut, 16);  // 11 1 0 at d = 0.905 A

@@ -186,8 +186,7 @@ TEST(CifReader, ReflectionLoopWithAAndBAndValuesNotGiven) {
         "0 0 0 99 1 99 0\n"
         "0 1 1 ? 0.5 1 1\n"
         ";\n2\n;\n 1 1 4.0 0.2 -2.0 0\n";
-    Crystal head;
-    const auto r = quilmo::read_cif_reflections(cif, "t.cif", head);
+    const auto [head, r, grid] = quilmo::read_cif_reflections(cif, "t.cif");
     EXPECT_TRUE(head.cell_source.given());
     EXPECT_FALSE(head.group_source.given());
     EXPECT_FALSE(r.intensities);
@@ -200,7 +199,7 @@ TEST(CifReader, ReflectionLoopWithAAndBAndValuesNotGiven) {
     EXPECT_DOUBLE_EQ(r.obs[1].phase, 180);
     // A bad value names its own line, found past the text field.
     try {
-        quilmo::read_cif_reflections(cif + "3 3 3 x 1 0 0\n", "t.cif", head);
+        quilmo::read_cif_reflections(cif + "3 3 3 x 1 0 0\n", "t.cif");
         FAIL();
     } catch (const quilmo::RunStop& s) {
         EXPECT_EQ(s.message(), "t.cif, line 23: 'x' is not a number (_refln_F_meas)");
@@ -245,12 +244,11 @@ TEST(Readers, RefuseNumbersThatNoCrystalOrMeasurementHas) {
     };
     for (const Case& k : cases) {
         try {
-            quilmo::Crystal head;
             switch (k.reader) {
                 case shelx: quilmo::read_shelx(k.text, "t.ins"); break;
                 case hkl: quilmo::read_hkl(k.text, "t.hkl", 4); break;
                 case cif: quilmo::read_cif_crystal(k.text, "t.cif"); break;
-                case fcf: quilmo::read_cif_reflections(k.text, "t.cif", head); break;
+                case fcf: quilmo::read_cif_reflections(k.text, "t.cif"); break;
             }
             ADD_FAILURE() << "accepted: " << k.text;
         } catch (const quilmo::RunStop& s) {

@@ -1,0 +1,90 @@
+// The readers of an import and the crystal put together from them.
+#include <cmath>
+#include <filesystem>
+
+#include "import/cif.h"
+#include "import/hkl.h"
+#include "import/pipeline.h"
+#include "import/problem.h"
+#include "import/shelx.h"
+#include "import/words.h"
+
+namespace quilmo {
+
+namespace {
+
+bool shelx_file(const std::string& name) {
+    std::string ext = std::filesystem::path(name).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".ins" || ext == ".res";
+}
+
+// Cells of two files that differ by more than 0.1 % in a length or an angle.
+std::string cell_difference(const Crystal& a, const Crystal& b) {
+    for (std::size_t i = 0; i < 6; ++i)
+        if (std::fabs(a.cell[i] - b.cell[i]) > 1e-3 * std::fabs(a.cell[i]))
+            return "the cells of " + a.file + " and " + b.file + " differ by more than 0.1 % (" +
+                   fmt("%.4f", a.cell[i]) + " and " + fmt("%.4f", b.cell[i]) + "); the cell of " + a.file +
+                   " is used";
+    return {};
+}
+
+}  // namespace
+
+Crystal read_structure(const ImportOptions& o) {
+    if (o.structure.empty()) return {};
+    const std::string text = read_text(o.structure);
+    return shelx_file(o.structure) ? read_shelx(text, o.structure) : read_cif_crystal(text, o.structure);
+}
+
+CrystalData read_reflections(const ImportOptions& o, const Crystal& structure) {
+    if (o.hkl.empty()) return read_cif_reflections(read_text(o.fcf), o.fcf);
+    // A SHELX structure file says how to read its reflection file.
+    const bool shelx = structure.hklf != 0;
+    const int hklf = o.hklf != 0 ? o.hklf : shelx ? structure.hklf : 4;
+    // Read before the pair is made: where an initializer of an aggregate
+    // throws, g++ 12 destroys the members made before it twice.
+    ReflectionSet r = read_hkl(read_text(o.hkl), o.hkl, hklf, shelx ? structure.hklf_scale : 1, structure.hklf_matrix);
+    CrystalData d;
+    d.reflections = std::move(r);
+    return d;
+}
+
+CrystalData put_together(const ImportOptions& o, const Crystal& structure, CrystalData read, ImportReport& rep) {
+    const Crystal& head = read.crystal;
+    const ReflectionSet& refl = read.reflections;
+    rep.files.push_back(refl.file + " (" + refl.kind + ")");
+    if (!structure.file.empty()) rep.files.push_back(structure.file + (o.use_atoms ? " (model)" : " (cell)"));
+
+    const bool scell = structure.cell_source.given(), hcell = head.cell_source.given();
+    if (!scell && !hcell) bad_input(refl.file, "no cell: give --model or --cell-from");
+    const Crystal& base = scell ? structure : head;
+    const Crystal& other = scell ? head : structure;
+    if (scell && hcell) {
+        const std::string d = cell_difference(structure, head);
+        if (!d.empty()) rep.warnings.push_back(d);
+    }
+    const bool sgroup = structure.group_source.given(), hgroup = head.group_source.given();
+    if (!sgroup && !hgroup) bad_input(base.file, "no symmetry: neither operators nor a space-group symbol");
+    const Crystal& symmetry = sgroup ? structure : head;
+    if (sgroup && hgroup && !structure.group.same_as(head.group))
+        rep.warnings.push_back("the symmetry of " + head.file + " differs from that of " + structure.file +
+                               "; that of " + structure.file + " is used");
+    if (o.use_atoms)
+        for (const std::string& w : structure.model_warnings) rep.warnings.push_back(w);
+
+    Crystal c = base;
+    c.group = symmetry.group;
+    c.group_source = symmetry.group_source;
+    c.symbol = symmetry.symbol;
+    c.also_stated = other.contents;
+    for (const Crystal* f : {&structure, &head})
+        if (c.measured_in.empty() && (f->wavelength > 0 || f->diffrn_wavelength > 0)) {
+            c.measured_wavelength = std::max(f->wavelength, f->diffrn_wavelength);
+            c.measured_in = f->file;
+        }
+    read.crystal = std::move(c);
+    return read;
+}
+
+}  // namespace quilmo
