@@ -111,18 +111,28 @@ std::string keyword_file() {
     return text + "endf\n";
 }
 
+// The summary's modulation array of a run of `keywords` in `dir`.
+json run_modulation(const TempDir& dir, const std::string& keywords) {
+    dir.write("mod.Quilmo", keywords);
+    const auto r = run_quilmo(dir, {"mod"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return json::parse(dir.read("mod.QLsum.json")).value("modulation", json::array());
+}
+
+// The atom of that label, null when there is none.
+json labelled(const json& atoms, const std::string& label) {
+    for (const json& a : atoms)
+        if (a.at("label") == label) return a;
+    return nullptr;
+}
+
 TEST(Modulation, AFourierMapGivesBackTheStrings) {
     TempDir dir;
-    dir.write("mod.Quilmo", keyword_file());
-    const auto r = run_quilmo(dir, {"mod"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const json atoms = json::parse(dir.read("mod.QLsum.json")).at("modulation");
+    const json atoms = run_modulation(dir, keyword_file());
     ASSERT_EQ(atoms.size(), kAtoms.size()) << atoms;
     for (const Atom& a : kAtoms) {
         SCOPED_TRACE(a.label);
-        json got;
-        for (const json& g : atoms)
-            if (g.at("label") == a.label) got = g;
+        const json got = labelled(atoms, a.label);
         ASSERT_FALSE(got.is_null());
         for (std::size_t i = 0; i < 3; ++i) {
             const double d = got.at("average")[i].get<double>() - a.xb[i];
@@ -167,15 +177,12 @@ TEST(Modulation, TheExampleStringsComeBackFromItsFourierMap) {
     };
     const Site sites[] = {{"Sr1", {0, 0, 0}, 0.100}, {"Ti1", {0.5, 0.5, 0.5}, 0.060}, {"O1", {0, 0.5, 0.27}, 0.0854}};
     TempDir dir;
-    dir.write("mod.Quilmo", quilmo_test::slurp(std::string(QUILMO_TEST_DATA) + "/../../examples/mod4d_fourier.Quilmo"));
-    ASSERT_EQ(run_quilmo(dir, {"mod"}).status, 0);
-    const json atoms = json::parse(dir.read("mod.QLsum.json")).at("modulation");
+    const json atoms = run_modulation(
+        dir, quilmo_test::slurp(std::string(QUILMO_TEST_DATA) + "/../../examples/mod4d_fourier.Quilmo"));
     ASSERT_EQ(atoms.size(), 3u) << atoms;
     for (const Site& site : sites) {
         SCOPED_TRACE(site.label);
-        json got;
-        for (const json& g : atoms)
-            if (g.at("label") == site.label) got = g;
+        const json got = labelled(atoms, site.label);
         ASSERT_FALSE(got.is_null());
         // The images of the site under the mirrors of mmm.
         double nearest = 1e9;
