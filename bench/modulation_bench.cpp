@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cubic_grid.h"
-#include "organic_atoms.h"
 #include "geometry/metric.h"
+#include "organic_atoms.h"
 #include "peaks/search.h"
 #include "peaks/superspace.h"
 #include "peaks/table.h"

@@ -25,10 +25,11 @@ struct LeastSquares {
     std::vector<char> kept;                  // per column
 };
 
-LeastSquares solve(const std::vector<std::vector<double>>& columns, const std::vector<std::vector<double>>& values) {
+LeastSquares solve(const std::vector<std::vector<double>>& columns,
+                   const std::vector<std::vector<double>>& values) {
     const std::size_t nc = columns.size(), nk = columns.empty() ? 0 : columns[0].size();
-    std::vector<std::vector<double>> q;      // orthonormal columns kept
-    std::vector<std::vector<double>> r;      // r[j][c]: column c on q_j
+    std::vector<std::vector<double>> q;  // orthonormal columns kept
+    std::vector<std::vector<double>> r;  // r[j][c]: column c on q_j
     std::vector<std::size_t> kept_col;
     LeastSquares ls;
     ls.kept.assign(nc, 0);
@@ -107,8 +108,9 @@ std::vector<std::vector<int>> harmonics_of(const std::vector<std::vector<int>>& 
         for (int v : m) s += std::abs(v);
         return s;
     };
-    std::stable_sort(out.begin(), out.end(),
-                     [&](const std::vector<int>& a, const std::vector<int>& b) { return order(a) < order(b); });
+    std::stable_sort(out.begin(), out.end(), [&](const std::vector<int>& a, const std::vector<int>& b) {
+        return order(a) < order(b);
+    });
     return out;
 }
 
@@ -181,7 +183,8 @@ AtomModulation fit_about(const Frame& f, const Internal& in, const std::vector<s
         for (std::size_t j = 0; j < d; ++j) {
             double sx = 0, cx = 0;
             for (std::size_t s = 0; s < ns; ++s)
-                if (a.present[s]) sx += std::sin(2 * M_PI * args[s][j]), cx += std::cos(2 * M_PI * args[s][j]);
+                if (a.present[s])
+                    sx += std::sin(2 * M_PI * args[s][j]), cx += std::cos(2 * M_PI * args[s][j]);
             double centre = count > 0 ? std::atan2(sx, cx) / (2 * M_PI) : 0;
             centre -= std::floor(centre);
             c.centre.push_back(centre);

@@ -46,10 +46,10 @@ struct Internal {
 
 // One point of a string: where the atom stands in one section.
 struct StringPoint {
-    Vec3 x{};              // fractional position, refined as in 3-D; the expected one when not found
-    double height = 0;     // e/A^3 at x
-    double charge = 0;     // electrons of its basin in the section; 0 when not found
-    bool found = false;    // a maximum within kFollowDistance of where it was expected
+    Vec3 x{};            // fractional position, refined as in 3-D; the expected one when not found
+    double height = 0;   // e/A^3 at x
+    double charge = 0;   // electrons of its basin in the section; 0 when not found
+    bool found = false;  // a maximum within kFollowDistance of where it was expected
 };
 
 // Follows the string of the atom at each of `starts` (fractional
@@ -62,12 +62,12 @@ struct StringPoint {
 // maxima above kCutFraction of the section's highest.  Returns per atom one
 // point per section, in the order of the sections.
 std::vector<std::vector<StringPoint>> follow_strings(const Frame& f, const Internal& in, const double* rho,
-                                                      const std::vector<Vec3>& starts);
+                                                     const std::vector<Vec3>& starts);
 
 // One Fourier term: harmonic n (one integer per wave vector).
 struct Harmonic {
     std::vector<int> n;
-    Vec3 sin{}, cos{};  // displacement along a, b, c, A
+    Vec3 sin{}, cos{};                      // displacement along a, b, c, A
     double charge_sin = 0, charge_cos = 0;  // electrons
 };
 
@@ -80,16 +80,16 @@ struct Crenel {
 
 // The modulation functions of one atom.
 struct AtomModulation {
-    int peak = -1;                   // the atom's peak in the table of the average density
-    Vec3 average{};                  // fractional, the string's mean
-    Vec3 shift{};                    // u0, A: what remains of the string's mean offset from `average`
-    double charge = 0;               // mean electrons of the atom over the sections
+    int peak = -1;      // the atom's peak in the table of the average density
+    Vec3 average{};     // fractional, the string's mean
+    Vec3 shift{};       // u0, A: what remains of the string's mean offset from `average`
+    double charge = 0;  // mean electrons of the atom over the sections
     std::vector<Harmonic> terms;
-    std::optional<Crenel> crenel;    // set when the atom is absent from some sections
-    double rms = 0;                  // A, residual of the displacement fit
+    std::optional<Crenel> crenel;  // set when the atom is absent from some sections
+    double rms = 0;                // A, residual of the displacement fit
     std::vector<StringPoint> points;
     std::vector<std::vector<double>> arguments;  // per section: xb4 ... (the section's x4 where not found)
-    std::vector<char> present;       // per section: found, and as high as kPresentFraction of the highest
+    std::vector<char> present;  // per section: found, and as high as kPresentFraction of the highest
 };
 
 // What the files of a superspace map say beyond the average structure.

@@ -45,7 +45,8 @@ SectionBasins section_basins(const Frame& f, const double* sec, long n3) {
     for (std::size_t m = 0; m < nmax; ++m)
         s.strong[m] = highest > 0 && sec[s.b.maxima[m]] >= kCutFraction * highest;
     s.own.assign(nmax, 0.0);
-    for (long v = 0; v < n3; ++v) s.own[static_cast<std::size_t>(s.b.of[static_cast<std::size_t>(v)])] += sec[v];
+    for (long v = 0; v < n3; ++v)
+        s.own[static_cast<std::size_t>(s.b.of[static_cast<std::size_t>(v)])] += sec[v];
     const std::vector<int> to = joinweak(sec, f.nvox, s.b, s.strong);
     s.joined.assign(nmax, 0.0);
     for (std::size_t m = 0; m < nmax; ++m)
@@ -78,13 +79,14 @@ int nearest_voxel(const Frame& f, const Vec3& x) {
 }  // namespace
 
 std::vector<std::vector<StringPoint>> follow_strings(const Frame& f, const Internal& in, const double* rho,
-                                                      const std::vector<Vec3>& starts) {
+                                                     const std::vector<Vec3>& starts) {
     const long n3 = static_cast<long>(f.nvox[0]) * f.nvox[1] * f.nvox[2];
     const long ns = in.sections();
     // A section holds the atoms of one cell: its values, electrons per
     // superspace voxel, times the sections are electrons per 3-D voxel.
     const double per_voxel = static_cast<double>(ns);
-    std::vector<std::vector<StringPoint>> strings(starts.size(), std::vector<StringPoint>(static_cast<std::size_t>(ns)));
+    std::vector<std::vector<StringPoint>> strings(starts.size(),
+                                                  std::vector<StringPoint>(static_cast<std::size_t>(ns)));
     for (long s = 0; s < ns; ++s) {
         const double* sec = rho + s * n3;
         const SectionBasins sb = section_basins(f, sec, n3);

@@ -5,8 +5,8 @@
 // position and displacement terms; quilmo-plot draws them.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -40,9 +40,9 @@ struct Atom {
 
 const Vec3 kCell = {4.0, 4.2, 6.0};  // also the example's
 const Vec3 kQ = {0.13, 0, 0.2917};
-constexpr double kSigma = 0.3;     // A, the width of every Gaussian atom
-constexpr double kStolMax = 0.9;   // sin(theta)/lambda of the data, 1/A
-constexpr int kOrder = 2;          // the highest satellite order
+constexpr double kSigma = 0.3;    // A, the width of every Gaussian atom
+constexpr double kStolMax = 0.9;  // sin(theta)/lambda of the data, 1/A
+constexpr int kOrder = 2;         // the highest satellite order
 
 const std::vector<Atom> kAtoms = {
     {"Sr1", {0.1, 0.2, 0.3}, 38, {}},
@@ -54,7 +54,8 @@ Vec3 displacement(const Atom& a, double xb4) {
     Vec3 u{};
     for (const Term& t : a.terms)
         for (std::size_t i = 0; i < 3; ++i)
-            u[i] += (t.cos[i] * std::cos(2 * M_PI * t.n * xb4) + t.sin[i] * std::sin(2 * M_PI * t.n * xb4)) / kCell[i];
+            u[i] += (t.cos[i] * std::cos(2 * M_PI * t.n * xb4) + t.sin[i] * std::sin(2 * M_PI * t.n * xb4)) /
+                    kCell[i];
     return u;
 }
 
@@ -104,8 +105,8 @@ std::string keyword_file() {
                     for (std::size_t i = 0; i < 3; ++i) s2 += big[i] * big[i] / (kCell[i] * kCell[i]);
                     if (std::sqrt(s2) / 2 > kStolMax) continue;
                     const std::complex<double> f = structure_factor(hklm);
-                    std::snprintf(line, sizeof line, "%d %d %d %d %.6f %.6f %.6f\n", h, k, l, m, f.real(), f.imag(),
-                                  0.01 * std::abs(f) + 0.01);
+                    std::snprintf(line, sizeof line, "%d %d %d %d %.6f %.6f %.6f\n", h, k, l, m, f.real(),
+                                  f.imag(), 0.01 * std::abs(f) + 0.01);
                     text += line;
                 }
     return text + "endf\n";
@@ -146,8 +147,10 @@ TEST(Modulation, AFourierMapGivesBackTheStrings) {
             for (const Term& w : a.terms)
                 if (w.n == n) want = w;
             for (std::size_t i = 0; i < 3; ++i) {
-                EXPECT_NEAR(t.at("cos")[i].get<double>(), want.cos[i], 0.01) << "order " << n << " axis " << i;
-                EXPECT_NEAR(t.at("sin")[i].get<double>(), want.sin[i], 0.01) << "order " << n << " axis " << i;
+                EXPECT_NEAR(t.at("cos")[i].get<double>(), want.cos[i], 0.01)
+                    << "order " << n << " axis " << i;
+                EXPECT_NEAR(t.at("sin")[i].get<double>(), want.sin[i], 0.01)
+                    << "order " << n << " axis " << i;
             }
         }
     }
@@ -167,42 +170,49 @@ TEST(Modulation, AFourierMapGivesBackTheStrings) {
 // first-harmonic displacements along a (Sr 0.100 cos, Ti 0.060 cos, O
 // 0.030 cos + 0.080 sin, in A): the Fourier map of its 848 unique
 // reflections (sin(theta)/lambda <= 0.7, satellites to the second order)
-// gives every atom at its site or an image of it, and its amplitude, within
-// 0.01 A.
-TEST(Modulation, TheExampleStringsComeBackFromItsFourierMap) {
+// and its maximum-entropy map give every atom at its site or an image of
+// it, and its amplitude, within 0.01 A.
+TEST(Modulation, TheExampleStringsComeBackFromItsFourierAndMaxentMaps) {
     struct Site {
         const char* label;
         Vec3 xb;
         double amplitude;  // A along a
     };
-    const Site sites[] = {{"Sr1", {0, 0, 0}, 0.100}, {"Ti1", {0.5, 0.5, 0.5}, 0.060}, {"O1", {0, 0.5, 0.27}, 0.0854}};
-    TempDir dir;
-    const json atoms = run_modulation(
-        dir, quilmo_test::slurp(std::string(QUILMO_TEST_DATA) + "/../../examples/mod4d_fourier.Quilmo"));
-    ASSERT_EQ(atoms.size(), 3u) << atoms;
-    for (const Site& site : sites) {
-        SCOPED_TRACE(site.label);
-        const json got = labelled(atoms, site.label);
-        ASSERT_FALSE(got.is_null());
-        // The images of the site under the mirrors of mmm.
-        double nearest = 1e9;
-        for (int signs = 0; signs < 8; ++signs) {
-            double s = 0;
-            for (std::size_t i = 0; i < 3; ++i) {
-                const double x = (signs >> i & 1 ? -1 : 1) * site.xb[i];
-                const double d = got.at("average")[i].get<double>() - x;
-                s += std::pow((d - std::round(d)) * kCell[i], 2);
+    const Site sites[] = {
+        {"Sr1", {0, 0, 0}, 0.100}, {"Ti1", {0.5, 0.5, 0.5}, 0.060}, {"O1", {0, 0.5, 0.27}, 0.0854}};
+    const std::string fourier =
+        quilmo_test::slurp(std::string(QUILMO_TEST_DATA) + "/../../examples/mod4d_fourier.Quilmo");
+    const std::size_t at = fourier.find("perform fourier");
+    ASSERT_NE(at, std::string::npos);
+    for (const char* perform : {"fourier", "MEM"}) {
+        SCOPED_TRACE(perform);
+        TempDir dir;
+        const json atoms = run_modulation(dir, std::string(fourier).replace(at, 15, std::string("perform ") + perform));
+        ASSERT_EQ(atoms.size(), 3u) << atoms;
+        for (const Site& site : sites) {
+            SCOPED_TRACE(site.label);
+            const json got = labelled(atoms, site.label);
+            ASSERT_FALSE(got.is_null());
+            // The images of the site under the mirrors of mmm.
+            double nearest = 1e9;
+            for (int signs = 0; signs < 8; ++signs) {
+                double s = 0;
+                for (std::size_t i = 0; i < 3; ++i) {
+                    const double x = (signs >> i & 1 ? -1 : 1) * site.xb[i];
+                    const double d = got.at("average")[i].get<double>() - x;
+                    s += std::pow((d - std::round(d)) * kCell[i], 2);
+                }
+                nearest = std::min(nearest, std::sqrt(s));
             }
-            nearest = std::min(nearest, std::sqrt(s));
-        }
-        EXPECT_LT(nearest, 0.01);
-        const json& first = got.at("displacement").at(0);
-        EXPECT_EQ(first.at("q"), json::array({1}));
-        EXPECT_NEAR(std::hypot(first.at("cos")[0].get<double>(), first.at("sin")[0].get<double>()), site.amplitude,
-                    0.01);
-        for (std::size_t i = 1; i < 3; ++i) {
-            EXPECT_NEAR(first.at("cos")[i].get<double>(), 0, 0.01);
-            EXPECT_NEAR(first.at("sin")[i].get<double>(), 0, 0.01);
+            EXPECT_LT(nearest, 0.01);
+            const json& first = got.at("displacement").at(0);
+            EXPECT_EQ(first.at("q"), json::array({1}));
+            EXPECT_NEAR(std::hypot(first.at("cos")[0].get<double>(), first.at("sin")[0].get<double>()),
+                        site.amplitude, 0.01);
+            for (std::size_t i = 1; i < 3; ++i) {
+                EXPECT_NEAR(first.at("cos")[i].get<double>(), 0, 0.01);
+                EXPECT_NEAR(first.at("sin")[i].get<double>(), 0, 0.01);
+            }
         }
     }
 }

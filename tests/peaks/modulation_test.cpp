@@ -11,9 +11,9 @@
 
 #include "gauss_map.h"
 #include "peaks/search.h"
-#include "textio/text.h"
 #include "support/crystal.h"
 #include "support/e2e.h"
+#include "textio/text.h"
 
 using namespace quilmo;
 
@@ -64,7 +64,9 @@ const Case kCases[] = {
      {{0.31, 0, 0}, {0, 0.27, 0.1}},
      {8, 8},
      {{0, 0}, {1, 0}, {0, -1}, {1, 1}, {1, -1}},
-     {{{0.1, 0.2, 0.3}, 38, {{{1, 0}, {{0.06, 0, 0.02}, {0, 0.04, 0}}}, {{0, 1}, {{0, 0.05, 0}, {0.03, 0, 0.04}}}}},
+     {{{0.1, 0.2, 0.3},
+       38,
+       {{{1, 0}, {{0.06, 0, 0.02}, {0, 0.04, 0}}}, {{0, 1}, {{0, 0.05, 0}, {0.03, 0, 0.04}}}}},
       {{0.6, 0.7, 0.75}, 22, {{{1, 1}, {{0.04, 0, 0}, {0, 0, 0.03}}}, {{0, 1}, {{0, 0, 0.05}, {0, 0, 0}}}}}}},
 };
 
@@ -74,7 +76,8 @@ Vec3 displacement(const StringAtom& a, const std::vector<double>& xb4) {
         double phase = 0;
         for (std::size_t j = 0; j < n.size(); ++j) phase += n[j] * xb4[j];
         for (std::size_t i = 0; i < 3; ++i)
-            u[i] += (t.cos[i] * std::cos(2 * M_PI * phase) + t.sin[i] * std::sin(2 * M_PI * phase)) / kCell[i];
+            u[i] +=
+                (t.cos[i] * std::cos(2 * M_PI * phase) + t.sin[i] * std::sin(2 * M_PI * phase)) / kCell[i];
     }
     return u;
 }
@@ -96,7 +99,8 @@ void make_map(RunState& st, std::ostringstream& con, const Case& c) {
     st.capvx = st.cell(st.cellcon) / st.nvoxtot;
     st.memrefl.allocate(1, static_cast<long>(c.satellites.size()));
     for (std::size_t r = 0; r < c.satellites.size(); ++r)
-        for (std::size_t j = 0; j < c.q.size(); ++j) st.memrefl(static_cast<long>(r) + 1).hklfg[3 + j] = c.satellites[r][j];
+        for (std::size_t j = 0; j < c.q.size(); ++j)
+            st.memrefl(static_cast<long>(r) + 1).hklfg[3 + j] = c.satellites[r][j];
     st.msec.f = {1, static_cast<int>(c.satellites.size())};
 
     const Frame f = frame_of(st);
@@ -154,7 +158,8 @@ TEST(Modulation, StringsOfKnownHarmonicsAreRecovered) {
         st.filetitle = fixed("t", kNameLen);
         st.logfile = fixed("t.QLlog", kNameLen);
         dir.write("t.QLlog", "");
-        for (const char* ext : {".QLpeaks", ".QLmod", "_model.cif"}) std::filesystem::remove(std::string("t") + ext);
+        for (const char* ext : {".QLpeaks", ".QLmod", "_model.cif"})
+            std::filesystem::remove(std::string("t") + ext);
         peaksearch(st);
         ASSERT_TRUE(st.summary.modulation);
         const std::vector<ModulationRecord>& got = *st.summary.modulation;
