@@ -13,7 +13,7 @@ namespace {
 // A column whose part independent of the columns before it holds less than
 // this share of its square sum adds no function the samples can tell from
 // theirs.
-constexpr double kIndependent = 1e-3;
+constexpr double kIndependent = 5e-2;
 
 // Least squares by Gram-Schmidt on the columns in order; a column the
 // samples cannot tell from the ones before it gets the coefficient 0 and

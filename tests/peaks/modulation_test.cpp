@@ -170,8 +170,13 @@ TEST(Modulation, StringsOfKnownHarmonicsAreRecovered) {
                 if (distance(a.xb, g.average) < distance(a.xb, r->average)) r = &g;
             SCOPED_TRACE(r->label);
             EXPECT_LT(distance(a.xb, r->average), 0.01);
-            // Every harmonic of the satellites up to sign, each once.
-            ASSERT_EQ(r->terms.size(), c.satellites.size() - 1);
+            // Every harmonic of the satellites up to sign, each once; over
+            // part of the internal space only those the present sections
+            // can tell apart.
+            if (a.width == 1)
+                ASSERT_EQ(r->terms.size(), c.satellites.size() - 1);
+            else
+                ASSERT_FALSE(r->terms.empty());
             for (const ModulationRecord::Term& t : r->terms) {
                 const Term want = a.terms.count(t.q) ? a.terms.at(t.q) : Term{};
                 for (std::size_t i = 0; i < 3; ++i) {
