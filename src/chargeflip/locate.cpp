@@ -9,6 +9,7 @@
 
 #include "chargeflip/coincidence.h"
 #include "chargeflip/locate_work.h"
+#include "chargeflip/origin.h"
 #include "chargeflip/refine.h"
 #include "fourier/fft.h"
 #include "fourier/spectrum.h"
@@ -24,6 +25,9 @@ namespace quilmo {
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+// Origins the summary of the search lists.
+constexpr int kOriginsLogged = 5;
 
 bool is_unit_row(const RunState& st, int i, int j) {
     for (int k = 1; k <= st.sdim; ++k)
@@ -47,12 +51,56 @@ void report_choice(RunState& st, const CooPick& pick) {
     }
 }
 
-// Grid search, refinement and settling of the coordinates operator s moves.
-void search_operator(RunState& st, LocateWork& w, const sympicktype& pick) {
-    const int s = pick.symnr;
-    std::vector<int> srchcoo;
-    for (int k = 1; k <= st.sdim; ++k)
-        if (!pick.invarc[k] && w.fixed[k] == 0) srchcoo.push_back(k);
+// Of the grid shifts equivalent to the origin found, the one the grid
+// search of operator o's own measure settles on: of those that agree with
+// the coordinates settled so far, run through in that search's order
+// (the first searched coordinate fastest), the first of the smallest
+// measure.  The other coordinates are held at w.shiftc.  Without one that
+// agrees, the origin's own shift.
+std::array<int, 9> pickmember(const RunState& st, const LocateWork& w, const OperatorSearch& o,
+                              const OriginCandidate& origin, const CoincidenceTable& measure) {
+    auto wrapped = [&](long v, int k) {
+        return static_cast<int>(((v % st.nvox(k)) + st.nvox(k)) % st.nvox(k));
+    };
+    std::vector<std::array<int, 9>> members;
+    for (const std::array<int, 9>& m : origin.members) {
+        bool agrees = true;
+        for (int k = 1; k <= st.sdim; ++k)
+            if (w.fixed[k] != 0)
+                agrees = agrees && m[static_cast<std::size_t>(k)] ==
+                                       wrapped(std::lround(w.cooshift[k] * st.nvox(k)), k);
+        if (agrees) members.push_back(m);
+    }
+    if (members.empty()) return origin.shift;
+    auto later = [&](const std::array<int, 9>& a, const std::array<int, 9>& b) {
+        for (auto c = o.srchcoo.rbegin(); c != o.srchcoo.rend(); ++c)
+            if (a[static_cast<std::size_t>(*c)] != b[static_cast<std::size_t>(*c)])
+                return a[static_cast<std::size_t>(*c)] < b[static_cast<std::size_t>(*c)];
+        return false;
+    };
+    std::sort(members.begin(), members.end(), later);
+    std::array<int, 9> best = members.front();
+    double smallest = 100000000.0;
+    for (const std::array<int, 9>& m : members) {
+        double x[8] = {};
+        for (int i = 1; i <= st.sdim; ++i) x[i - 1] = static_cast<double>(w.shiftc[i]) / st.nvox(i);
+        for (int c : o.srchcoo) x[c - 1] = static_cast<double>(m[static_cast<std::size_t>(c)]) / st.nvox(c);
+        const double value = measure(x);
+        if (value < smallest) smallest = value, best = m;
+    }
+    return best;
+}
+
+// The settling of the coordinates one operator moves: the grid shift
+// among those equivalent to the origin where the whole group agrees best
+// that the operator's own measure prefers (in the log, with the grid search
+// of that measure over every shift, unless a summary is asked for), then
+// the refinement of that measure from there.  Where the operator's own
+// search ends elsewhere (an origin of this operator alone), the log says so.
+void search_operator(RunState& st, LocateWork& w, const sympicktype& pick, const OperatorSearch& o,
+                     const OriginCandidate& origin) {
+    const int s = o.op;
+    const std::vector<int>& srchcoo = o.srchcoo;
     const int nsrch = static_cast<int>(srchcoo.size());
     for (int i = 0; i < nsrch; ++i)
         for (int k = 0; k < nsrch; ++k) w.ambig[srchcoo[i]][srchcoo[k]] = i == k ? 1.0 : 0.0;
@@ -64,7 +112,19 @@ void search_operator(RunState& st, LocateWork& w, const sympicktype& pick) {
     }
     CoincidenceTable measure;
     measure.symmetry(st, s);
-    gridsearch(st, w, measure, srchcoo, searchline(st, "(2(  i4,f14.2))"));
+    const std::array<int, 9> chosen = pickmember(st, w, o, origin, measure);
+    bool same = true;
+    if (!st.searchsummary) {
+        gridsearch(st, w, measure, srchcoo, searchline(st, "(2(  i4,f14.2))"));
+        for (int c : srchcoo) same = same && w.rightshift[c] == chosen[static_cast<std::size_t>(c)];
+    }
+    for (int i = 1; i <= st.sdim; ++i) w.rightshift[i] = w.shiftc[i];
+    for (int c : srchcoo) w.rightshift[c] = chosen[static_cast<std::size_t>(c)];
+    if (!same) {
+        FmtItems items{"The whole group agrees best at grid shift"};
+        for (int i = 1; i <= st.sdim; ++i) items.emplace_back(w.rightshift[i]);
+        st.log.write("(a," + std::to_string(st.sdim) + "i5)", items);
+    }
 
     st.log.write("(a)", {"Refining the position:"});
     std::string refline = "( f8.3,2X,f7.4)";
@@ -88,6 +148,35 @@ void search_operator(RunState& st, LocateWork& w, const sympicktype& pick) {
     con.write("(a,i3,a,f10.4,a,a)", {"Symmetry search with symop", s, " done, coincidence",
                                      measure(w.trialshift), succ ? "" : "  (refinement unreliable)", ""});
     fplivc(st);
+}
+
+// The search over every trial origin at once, summarised for the log: the
+// agreement's statistics and the best origins.
+void report_origins(RunState& st, const OriginSearch& found) {
+    st.log.write("(a)", {"Agreement of the whole group over every trial origin:"});
+    st.log.write("(a,i10,a,f8.4,a,f8.4)", {" Trial origins", static_cast<int>(found.trials), "  mean",
+                                           found.mean, "  sigma", found.sigma});
+    st.log.write("(a)", {" Best origins (grid steps), agreement, sigmas above the mean:"});
+    const std::string form = "(i5," + std::to_string(st.sdim) + "i5,f10.4,f8.1)";
+    for (std::size_t k = 0; k < found.best.size(); ++k) {
+        FmtItems items{static_cast<int>(k) + 1};
+        for (int i = 1; i <= st.sdim; ++i)
+            items.emplace_back(found.best[k].shift[static_cast<std::size_t>(i)]);
+        items.emplace_back(found.best[k].agreement);
+        items.emplace_back(found.sigma > 0 ? (found.best[k].agreement - found.mean) / found.sigma : 0.0);
+        st.log.write(form, items);
+    }
+}
+
+// How well each operator of the group agrees with the phases at the
+// origin found: the weighted mean cosine of the phase differences (1 is
+// perfect) and the coincidence (0 is perfect).
+void report_agreement(RunState& st, const LocateWork& w) {
+    st.log.write("(a)", {"Agreement of the phases with each operator at this origin:"});
+    for (int j = 1; j <= st.nsym; ++j)
+        st.log.write("(a,i4,a,f8.4,a,f12.4)",
+                     {" Symop", j, "  agreement", operatoragreement(st, j, w.cooshift + 1), "  coincidence",
+                      coincidencers(st, j, w.cooshift + 1)});
 }
 
 }  // namespace
@@ -172,7 +261,8 @@ CooPick chooseoperators(const RunState& st) {
 }
 
 void rebuildsf(RunState& st) {
-    write_memrefl_sf(st, clear_sf(st), st.msec.f.start, st.msec.f.end, [](const reftyp& e) { return cplx(e.amem, e.bmem); });
+    write_memrefl_sf(st, clear_sf(st), st.msec.f.start, st.msec.f.end,
+                     [](const reftyp& e) { return cplx(e.amem, e.bmem); });
     sf2refl(st);
 }
 
@@ -218,15 +308,20 @@ void locatesymmetryrs(RunState& st) {
     if (st.searchsym) {
         const CooPick pick = chooseoperators(st);
         report_choice(st, pick);
-        for (int c = 1; c <= st.sdim; ++c) {
-            if (w.fixed[c] != 0 || pick[c].symnr == -1) continue;
-            allocate_or_stop(
-                "Error allocating in FR, Span, Ft and SrchRef in LocateSymmetryRS! Too little memory?",
-                [&] { search_operator(st, w, pick[c]); });
-        }
+        const std::vector<OperatorSearch> order = searchorder(st, pick);
+        allocate_or_stop(
+            "Error allocating in FR, Span, Ft and SrchRef in LocateSymmetryRS! Too little memory?", [&] {
+                if (order.empty()) return;
+                const OriginSearch found = searchorigins(st, pick, kOriginsLogged);
+                if (st.searchsummary) report_origins(st, found);
+                for (const OperatorSearch& o : order)
+                    search_operator(st, w, pick[static_cast<std::size_t>(o.coordinate)], o,
+                                    found.best.front());
+            });
         st.log.list({"I have found following shift of origin:"});
         for (int i = 1; i <= st.sdim; ++i)
             st.log.write("(a,i3,a,f6.3)", {"Coordinate", i, " by ", w.cooshift[i]});
+        report_agreement(st, w);
         st.summary.flip.origin_shift.assign(w.cooshift + 1, w.cooshift + 1 + st.sdim);
         newphases(st, w);
     }

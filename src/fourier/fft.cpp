@@ -84,6 +84,10 @@ void fft_backward_unscaled(RunState& st) {
     fftw_execute_dft_c2r(st.plan2.get(), as_fftw(st.sf.half()), st.sf.density());
 }
 
+void fft_backward_unscaled(const RunState& st, cplx* half, double* out) {
+    fftw_execute_dft_c2r(st.plan2.get(), as_fftw(half), out);
+}
+
 void fft(RunState& st, int ifdirec) {
     if (ifdirec == 1) {
         fftw_execute_dft_r2c(st.plan1.get(), st.sf.density(), as_fftw(st.sf.half()));

@@ -17,6 +17,11 @@ void fft(RunState& st, int ifdirec);
 // 1/norm into their own arithmetic.
 void fft_backward_unscaled(RunState& st);
 
+// The same transform of a half spectrum held elsewhere (nhalf values, laid
+// out as sf's half) into `out` (nvoxtot values), both from fftw_malloc;
+// `half` is overwritten.
+void fft_backward_unscaled(const RunState& st, cplx* half, double* out);
+
 // Releases the plans before the run state goes, for example at the end of
 // a run; the run state releases them itself otherwise.
 void fftfree(RunState& st);

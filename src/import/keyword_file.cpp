@@ -83,7 +83,8 @@ std::string keyword_text(const KeywordFile& k) {
     // has not converged after 300 cycles, solves far more often than
     // flipping F from one start (measured on sucrose).
     if (k.flipping)
-        t += "delta AUTO\nnormalize local\ncfrestart 300\nsearchsymmetry average\nrandomseed " + k.seed + "\n";
+        t += "delta AUTO\nnormalize local\ncfrestart 300\nsearchsymmetry average\nsearchlog summary\nrandomseed " +
+             k.seed + "\n";
     if (k.flipping && !k.algorithm.empty() && k.absolute && k.electrons > 0) t += "cff000 electrons\n";
     t += "fbegin\n";
     if (k.electrons > 0) {

@@ -304,6 +304,19 @@ void h_normalize(RunState& st, input_module& im, int& ios) {
     }
 }
 
+// searchlog lines|summary: one log line per trial shift of the symmetry
+// location, or the best origins and the agreement statistics only.
+void h_searchlog(RunState& st, input_module& im, int& ios) {
+    if (rest_is(im, "lines")) {
+        st.searchsummary = false;
+    } else if (rest_is(im, "summary")) {
+        st.searchsummary = true;
+    } else {
+        errormsg(st, "Error, the keyword searchlog must be lines or summary!");
+        ios = kKeywordError;
+    }
+}
+
 // cff000 electrons|found: what F(000) the maximum-entropy run after the
 // flipping takes, the electrons of the cell (amplitudes on the absolute
 // scale) or the one the flipping found.
@@ -444,6 +457,7 @@ const KeywordDef kKeywords[] = {
     {"peaks", "", "opt", h_peaks},
     {"composition", "", "opt", h_composition},
     {"wavelength", "", "opt", h_wavelength},
+    {"searchlog", "", "opt", h_searchlog},
 };
 
 constexpr int kKeywordCount = static_cast<int>(sizeof kKeywords / sizeof kKeywords[0]);

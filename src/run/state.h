@@ -225,6 +225,7 @@ struct RunState {
     int cfattempts = 0;              // the most attempts that cfrestart runs
     bool cff000electrons = false;    // CF+MEM: F(000) = charge (amplitudes on the absolute scale)
     bool searchsym = true, averagesym = true;  // symmetry search and averaging after flipping
+    bool searchsummary = false;      // the symmetry location logs a summary, not every trial shift
     bool symfix = false;             // operators fixed by fixsymops
     std::array<int, 9> symfixlist{}; // 1..8 used
     int nthreads = 1;                // threads of the transforms, 1..256

@@ -381,9 +381,11 @@ TEST(PointAtomsCF, InputsThatCannotBeFlippedAreRefused) {
          "Error, charge flipping needs reflections with non-zero amplitudes besides F(000) in the F "
          "block!\n"},
     };
-    for (const char* word : {"normalize", "cff000"}) {
+    for (const char* word : {"normalize", "cff000", "searchlog"}) {
         const std::string name = word;
-        const std::string values = name == "normalize" ? "none, wilson or local" : "electrons or found";
+        const std::string values = name == "normalize" ? "none, wilson or local"
+                                   : name == "cff000"  ? "electrons or found"
+                                                       : "lines or summary";
         cases.push_back({base + name + " E\n", "Error, the keyword " + name + " must be " + values +
                                                     "!\nError reading keyword " + name + ".\n"});
     }

@@ -1,0 +1,201 @@
+// The agreement of the phases with the whole group at every trial origin,
+// from one backward transform, and the best origins it holds.
+#include "chargeflip/origin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "chargeflip/coincidence.h"
+#include "fourier/fft.h"
+#include "grid/voxels.h"
+#include "reflections/orbits.h"
+
+namespace quilmo {
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+// Agreements this close are equal but for rounding: the map of a set of
+// equivalent origins is one value summed in different orders.
+constexpr double kSameAgreement = 1e-9;
+
+// The grid points the search moves through: the searched coordinates run
+// over the grid, the others stay 0.
+struct SearchBox {
+    std::vector<int> axes;  // searched coordinates, 1..sdim
+    bool next(const RunState& st, std::array<int, 9>& s) const {
+        for (int a : axes) {
+            if (++s[a] < st.nvox(a)) return true;
+            s[a] = 0;
+        }
+        return false;
+    }
+    long index(const RunState& st, const std::array<int, 9>& s) const {
+        long k = 0;
+        for (int a : axes) k += static_cast<long>(s[a]) * st.n(a - 1);
+        return k;
+    }
+};
+
+// The key that orders equivalent origins as the operator-by-operator search
+// meets them: per operator, its coordinates last first.
+std::vector<int> tiekey(const std::vector<OperatorSearch>& order, const std::array<int, 9>& s) {
+    std::vector<int> key;
+    for (const OperatorSearch& o : order)
+        for (auto c = o.srchcoo.rbegin(); c != o.srchcoo.rend(); ++c) key.push_back(s[*c]);
+    return key;
+}
+
+// The steps to the neighbours of a grid point that a maximum must not lie
+// below: every step of -1, 0, 1 along each searched coordinate in up to
+// three dimensions, else the steps along one coordinate.
+std::vector<std::array<int, 9>> neighbours(const std::vector<int>& axes) {
+    std::vector<std::array<int, 9>> steps;
+    if (axes.size() > 3) {
+        for (int a : axes)
+            for (int d : {-1, 1}) {
+                std::array<int, 9> t{};
+                t[static_cast<std::size_t>(a)] = d;
+                steps.push_back(t);
+            }
+        return steps;
+    }
+    std::array<int, 9> t{};
+    for (int a : axes) t[static_cast<std::size_t>(a)] = -1;
+    for (;;) {
+        if (std::any_of(t.begin(), t.end(), [](int v) { return v != 0; })) steps.push_back(t);
+        std::size_t k = 0;
+        for (; k < axes.size(); ++k) {
+            int& v = t[static_cast<std::size_t>(axes[k])];
+            if (++v <= 1) break;
+            v = -1;
+        }
+        if (k == axes.size()) return steps;
+    }
+}
+
+// Adds X(g) = v to the Hermitian part held in `half`, as TransformArray::add.
+void addhermitian(cplx* half, const HalfPos& p, cplx v) {
+    if (p.direct >= 0) half[p.direct] += 0.5 * v;
+    if (p.mirror >= 0) half[p.mirror] += 0.5 * std::conj(v);
+}
+
+}  // namespace
+
+std::vector<OperatorSearch> searchorder(const RunState& st, const CooPick& pick) {
+    std::vector<OperatorSearch> order;
+    std::array<bool, 9> fixed{};
+    for (int c = 1; c <= st.sdim; ++c) {
+        if (fixed[c] || pick[c].symnr == -1) continue;
+        OperatorSearch o;
+        o.coordinate = c;
+        o.op = pick[c].symnr;
+        for (int k = 1; k <= st.sdim; ++k)
+            if (!pick[c].invarc[k] && !fixed[k]) o.srchcoo.push_back(k);
+        for (int k = 1; k <= st.sdim; ++k)
+            if (!pick[c].invarc[k]) fixed[k] = true;
+        order.push_back(o);
+    }
+    return order;
+}
+
+OriginSearch searchorigins(const RunState& st, const CooPick& pick, int count) {
+    SearchBox box;
+    for (int c = 1; c <= st.sdim; ++c)
+        if (pick[c].symnr != -1) box.axes.push_back(c);
+
+    // The Fourier coefficients: each pair of h and operator j adds
+    // F(h) conj F(h') e^{-2 pi i h.t_j} at the frequency h - h', stored at
+    // h' - h because the backward transform takes e^{-2 pi i g.x}.
+    FftwBuffer<cplx> half;
+    FftwBuffer<double> map;
+    half.allocate(st.sf.nhalf());
+    map.allocate(st.nvoxtot);
+    double weight = 0;
+    for (int i = st.sec.f.start + 1; i <= st.sec.f.end; ++i) {
+        const reftyp& e = st.refl(i);
+        const cplx f(e.amem, e.bmem);
+        for (int j = 1; j <= st.nsym; ++j) {
+            const std::array<int, 9> hp = hklimage(st, e.hklfg, j);
+            const cplx fp = st.sf.at(arraylocation(st, hp, 2));
+            double ht = 0;
+            std::array<int, 9> g{};
+            for (int k = 0; k < st.sdim; ++k) {
+                ht += e.hklfg[static_cast<std::size_t>(k)] * st.tvec(k + 1, j);
+                g[static_cast<std::size_t>(k)] =
+                    hp[static_cast<std::size_t>(k)] - e.hklfg[static_cast<std::size_t>(k)];
+            }
+            weight += std::abs(f) * std::abs(fp);
+            addhermitian(half.data(), st.sf.position(arraylocation(st, g, 2)),
+                         f * std::conj(fp) * std::polar(1.0, -kTwoPi * ht));
+        }
+    }
+    fft_backward_unscaled(st, half.data(), map.data());
+    const double scale = weight > 0 ? 1.0 / weight : 0.0;
+
+    // The statistics and the local maxima over the searched grid.
+    OriginSearch found;
+    double sum = 0, sum2 = 0;
+    std::vector<OriginCandidate> maxima;
+    const std::vector<std::array<int, 9>> around = neighbours(box.axes);
+    std::array<int, 9> s{};
+    do {
+        const double v = map[box.index(st, s)] * scale;
+        sum += v;
+        sum2 += v * v;
+        ++found.trials;
+        bool top = true;
+        for (const std::array<int, 9>& d : around) {
+            std::array<int, 9> t = s;
+            for (int a : box.axes) t[a] = (s[a] + d[a] + st.nvox(a)) % st.nvox(a);
+            top = top && map[box.index(st, t)] * scale <= v + kSameAgreement;
+            if (!top) break;
+        }
+        if (top) maxima.push_back({s, v, {}});
+    } while (box.next(st, s));
+    found.mean = sum / found.trials;
+    found.sigma = std::sqrt(std::max(0.0, sum2 / found.trials - found.mean * found.mean));
+
+    // One origin per set of equal agreement, the first the operator-by-
+    // operator search would meet.
+    std::stable_sort(maxima.begin(), maxima.end(), [](const OriginCandidate& a, const OriginCandidate& b) {
+        return a.agreement > b.agreement;
+    });
+    const std::vector<OperatorSearch> order = searchorder(st, pick);
+    for (std::size_t k = 0; k < maxima.size() && static_cast<int>(found.best.size()) < count;) {
+        std::size_t end = k + 1;
+        std::size_t first = k;
+        while (end < maxima.size() && maxima[k].agreement - maxima[end].agreement <= kSameAgreement) {
+            if (tiekey(order, maxima[end].shift) < tiekey(order, maxima[first].shift)) first = end;
+            ++end;
+        }
+        OriginCandidate c = maxima[first];
+        for (std::size_t m = k; m < end; ++m) c.members.push_back(maxima[m].shift);
+        found.best.push_back(c);
+        k = end;
+    }
+    if (found.best.empty()) found.best.push_back({{}, 0, {{}}});  // a map without a number in it
+    return found;
+}
+
+double operatoragreement(const RunState& st, int j, const double* s) {
+    double sum = 0, weight = 0;
+    for (int i = st.sec.f.start + 1; i <= st.sec.f.end; ++i) {
+        const reftyp& e = st.refl(i);
+        const std::array<int, 9> hp = hklimage(st, e.hklfg, j);
+        const cplx fp = st.sf.at(arraylocation(st, hp, 2));
+        double p = 0;
+        for (int k = 0; k < st.sdim; ++k) {
+            const double h = e.hklfg[static_cast<std::size_t>(k)];
+            p += (h - hp[static_cast<std::size_t>(k)]) * s[k] - h * st.tvec(k + 1, j);
+        }
+        const double w = std::hypot(e.amem, e.bmem) * std::abs(fp);
+        sum += w * std::cos(kTwoPi * p + phase(e.amem, e.bmem) - phase(fp.real(), fp.imag()));
+        weight += w;
+    }
+    return weight > 0 ? sum / weight : 0.0;
+}
+
+}  // namespace quilmo
