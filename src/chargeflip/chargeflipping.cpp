@@ -362,6 +362,7 @@ void chargeflipping(RunState& st) {
             }
         }
     }
+    if (judged && !sum.converged) st.summary.doubts.push_back("No attempt has converged");
     sum.attempts = attempt;
     sum.last_cycles = cyc;
     sum.delta = st.flipdelta / st.capvx;

@@ -14,6 +14,7 @@
 #include "fourier/fft.h"
 #include "fourier/spectrum.h"
 #include "grid/voxels.h"
+#include "peaks/search.h"
 #include "reflections/orbits.h"
 #include "reflections/transfer.h"
 #include "run/console.h"
@@ -26,8 +27,15 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-// Origins the summary of the search lists.
+// Origins the summary of the search lists, and the most that are tried
+// when the peaks contradict the composition.
 constexpr int kOriginsLogged = 5;
+constexpr std::size_t kOriginsTried = 4;
+// An origin is tried when its agreement stands this share as far above the
+// mean as the best one's: NaCl's true origin at 0.86 of the tetrahedral
+// site's, which is no origin of Fm-3m; on a poorly phased KNO3 map the next
+// ones at 0.55, which agree with half the operators only.
+constexpr double kTriedShare = 0.75;
 
 bool is_unit_row(const RunState& st, int i, int j) {
     for (int k = 1; k <= st.sdim; ++k)
@@ -98,7 +106,7 @@ std::array<int, 9> pickmember(const RunState& st, const LocateWork& w, const Ope
 // the refinement of that measure from there.  Where the operator's own
 // search ends elsewhere (an origin of this operator alone), the log says so.
 void search_operator(RunState& st, LocateWork& w, const sympicktype& pick, const OperatorSearch& o,
-                     const OriginCandidate& origin) {
+                     const OriginCandidate& origin, bool lines) {
     const int s = o.op;
     const std::vector<int>& srchcoo = o.srchcoo;
     const int nsrch = static_cast<int>(srchcoo.size());
@@ -114,7 +122,7 @@ void search_operator(RunState& st, LocateWork& w, const sympicktype& pick, const
     measure.symmetry(st, s);
     const std::array<int, 9> chosen = pickmember(st, w, o, origin, measure);
     bool same = true;
-    if (!st.searchsummary) {
+    if (lines) {
         gridsearch(st, w, measure, srchcoo, searchline(st, "(2(  i4,f14.2))"));
         for (int c : srchcoo) same = same && w.rightshift[c] == chosen[static_cast<std::size_t>(c)];
     }
@@ -177,6 +185,23 @@ void report_agreement(RunState& st, const LocateWork& w) {
         st.log.write("(a,i4,a,f8.4,a,f12.4)",
                      {" Symop", j, "  agreement", operatoragreement(st, j, w.cooshift + 1), "  coincidence",
                       coincidencers(st, j, w.cooshift + 1)});
+}
+
+// The phases of the F entries of memrefl (after F(000)), to start again
+// from, and the entries and sf set back to them.
+std::vector<cplx> phases(const RunState& st) {
+    std::vector<cplx> v;
+    for (int i = st.msec.f.start + 1; i <= st.msec.f.end; ++i)
+        v.emplace_back(st.memrefl(i).amem, st.memrefl(i).bmem);
+    return v;
+}
+
+void setphases(RunState& st, const std::vector<cplx>& v) {
+    for (int i = st.msec.f.start + 1; i <= st.msec.f.end; ++i) {
+        st.memrefl(i).amem = v[static_cast<std::size_t>(i - st.msec.f.start - 1)].real();
+        st.memrefl(i).bmem = v[static_cast<std::size_t>(i - st.msec.f.start - 1)].imag();
+    }
+    rebuildsf(st);
 }
 
 }  // namespace
@@ -309,21 +334,54 @@ void locatesymmetryrs(RunState& st) {
         const CooPick pick = chooseoperators(st);
         report_choice(st, pick);
         const std::vector<OperatorSearch> order = searchorder(st, pick);
+        OriginSearch found;
         allocate_or_stop(
             "Error allocating in FR, Span, Ft and SrchRef in LocateSymmetryRS! Too little memory?", [&] {
-                if (order.empty()) return;
-                const OriginSearch found = searchorigins(st, pick, kOriginsLogged);
-                if (st.searchsummary) report_origins(st, found);
-                for (const OperatorSearch& o : order)
-                    search_operator(st, w, pick[static_cast<std::size_t>(o.coordinate)], o,
-                                    found.best.front());
+                found = order.empty() ? OriginSearch{{OriginCandidate{}}, 0, 0, 0}
+                                      : searchorigins(st, pick, kOriginsLogged);
             });
-        st.log.list({"I have found following shift of origin:"});
-        for (int i = 1; i <= st.sdim; ++i)
-            st.log.write("(a,i3,a,f6.3)", {"Coordinate", i, " by ", w.cooshift[i]});
-        report_agreement(st, w);
+        if (st.searchsummary && !order.empty()) report_origins(st, found);
+        // Where the peaks at the best origin contradict the composition, the
+        // next best origins are tried before the best one is kept all the
+        // same: those that stand at least kTriedShare as far above the mean.
+        std::vector<std::size_t> tries = {0};
+        if (!blank(st.composition))
+            for (std::size_t k = 1; k < found.best.size() && tries.size() < kOriginsTried; ++k)
+                if (found.best[k].agreement - found.mean >=
+                    kTriedShare * (found.best[0].agreement - found.mean))
+                    tries.push_back(k);
+        const std::vector<cplx> kept = tries.size() > 1 ? phases(st) : std::vector<cplx>();
+        for (std::size_t k = 0; k < tries.size(); ++k) {
+            const OriginCandidate& origin = found.best[tries[k]];
+            w = LocateWork{};
+            allocate_or_stop(
+                "Error allocating in FR, Span, Ft and SrchRef in LocateSymmetryRS! Too little memory?", [&] {
+                    for (const OperatorSearch& o : order)
+                        search_operator(st, w, pick[static_cast<std::size_t>(o.coordinate)], o, origin,
+                                        k == 0 && !st.searchsummary);
+                });
+            st.log.list({"I have found following shift of origin:"});
+            for (int i = 1; i <= st.sdim; ++i)
+                st.log.write("(a,i3,a,f6.3)", {"Coordinate", i, " by ", w.cooshift[i]});
+            report_agreement(st, w);
+            newphases(st, w);
+            if (tries.size() == 1 || (k > 0 && tries[k] == 0)) break;
+            fft(st, -1);
+            std::copy(st.sf.density(), st.sf.density() + st.nvoxtot, st.rho.data());
+            const std::string doubt = compositiondoubt(st);
+            if (doubt.empty()) break;
+            TextOut con(*st.con);
+            for (TextOut* out : {&st.log, &con})
+                out->write("(a)", {"The peaks at this origin contradict the composition: " + doubt + "."});
+            if (k + 1 < tries.size() && tries[k + 1] != 0) {
+                st.log.write("(a)", {"Trying the origin of the next best agreement of the whole group."});
+            } else {
+                st.log.write("(a)", {"No origin tried agrees with the composition; the best one is kept."});
+                tries.push_back(0);
+            }
+            setphases(st, kept);
+        }
         st.summary.flip.origin_shift.assign(w.cooshift + 1, w.cooshift + 1 + st.sdim);
-        newphases(st, w);
     }
     if (st.ntestsym > 0) testsymmetry(st, w);
     fft(st, -1);

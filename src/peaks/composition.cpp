@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 
 namespace quilmo {
 
@@ -104,25 +103,6 @@ double formula_units(const Composition& c, double electrons, int group_order) {
     if (c.z > 0) return c.z;
     if (electrons > 0) return std::max(1.0, std::round(electrons / formula_electrons(c)));
     return group_order;
-}
-
-void label_peaks(std::vector<Peak>& peaks, const Composition& c, double units) {
-    std::map<int, double, std::greater<int>> left;  // atoms per cell still to place, heaviest first
-    for (const auto& [z, count] : c.atoms)
-        if (z > 1) left[z] += count * units;
-    std::map<int, int> used;
-    int q = 0;
-    for (Peak& p : peaks) {
-        auto it = std::find_if(left.begin(), left.end(), [](const auto& e) { return e.second >= 0.5; });
-        if (it == left.end()) {
-            p.element.clear();
-            p.label = std::string(1, 'Q').append(std::to_string(++q));
-            continue;
-        }
-        p.element = element_symbol(it->first);
-        p.label = p.element + std::to_string(++used[it->first]);
-        it->second -= p.copies;
-    }
 }
 
 }  // namespace quilmo

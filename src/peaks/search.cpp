@@ -69,19 +69,17 @@ std::string format(const char* fmt, A... a) {
     return buf;
 }
 
-}  // namespace
+// The peaks of rho, labelled by the composition when one is given, and what
+// the files say besides them; `doubt` is what contradicts the composition.
+struct Labelled {
+    PeakTable t;
+    ModelInfo m;
+    int limit = 0;
+    std::string doubt;
+};
 
-int default_peak_limit(double electrons) {
-    return std::max(1, static_cast<int>(std::ceil(1.5 * electrons / 6)));
-}
-
-void peaksearch(RunState& st) {
-    if (st.npeaks == 0) return;
-    if (st.sdim != 3 || st.rdim != 3) {
-        log_report(st, {"Peak search: the search covers 3-D maps only; none for this map."});
-        return;
-    }
-    const Frame f = frame_of(st);
+Labelled labelled(const RunState& st, const Frame& f) {
+    Labelled l;
     const double* rho = st.rho.data();
     // A map of charge flipping holds negative values; its positive part
     // stands for the electrons when the input gives none.
@@ -91,10 +89,10 @@ void peaksearch(RunState& st) {
     // the F(000) of the data's scale.
     const double given = st.inputcharge > 0 ? st.inputcharge : st.charge;
     const double electrons = given > 0 ? given : positive;
-    const int limit = st.npeaks > 0 ? st.npeaks : default_peak_limit(electrons);
-    PeakTable t = findpeaks(f, rho, limit);
+    l.limit = st.npeaks > 0 ? st.npeaks : default_peak_limit(electrons);
+    l.t = findpeaks(f, rho, l.limit);
 
-    ModelInfo m;
+    ModelInfo& m = l.m;
     m.title = blank(st.title) ? trim(st.filetitle) : trim(st.title);
     m.map = st.summary.density_files.empty() ? trim(st.outrhofile) : st.summary.density_files.back();
     for (int i = 0; i < 6; ++i) m.cell[static_cast<std::size_t>(i)] = st.cell(i + 1);
@@ -105,8 +103,36 @@ void peaksearch(RunState& st) {
     std::string error;
     if (!blank(st.composition) && parse_composition(trim(st.composition), m.composition, error)) {
         m.units = formula_units(m.composition, given, static_cast<int>(f.ops.size()));
-        label_peaks(t.peaks, m.composition, m.units);
+        findcontacts(f, l.t.peaks);  // the bonds the labels are judged by
+        l.doubt = label_peaks(l.t.peaks, m.composition, m.units);
     }
+    return l;
+}
+
+}  // namespace
+
+int default_peak_limit(double electrons) {
+    return std::max(1, static_cast<int>(std::ceil(1.5 * electrons / 6)));
+}
+
+std::string compositiondoubt(const RunState& st) {
+    if (st.sdim != 3 || st.rdim != 3 || blank(st.composition)) return "";
+    return labelled(st, frame_of(st)).doubt;
+}
+
+void peaksearch(RunState& st) {
+    if (st.npeaks == 0) return;
+    if (st.sdim != 3 || st.rdim != 3) {
+        log_report(st, {"Peak search: the search covers 3-D maps only; none for this map."});
+        return;
+    }
+    const Frame f = frame_of(st);
+    Labelled l = labelled(st, f);
+    PeakTable& t = l.t;
+    ModelInfo& m = l.m;
+    const int limit = l.limit;
+    if (!l.doubt.empty()) st.summary.doubts.push_back("The peaks contradict the composition: " + l.doubt);
+    m.doubts = st.summary.doubts;
     assemble(f, t.peaks);
     findcontacts(f, t.peaks);
 
@@ -143,11 +169,13 @@ void peaksearch(RunState& st) {
             }
         }
     }
+    for (const std::string& d : st.summary.doubts) lines.push_back("Doubtful: " + d);
     log_report(st, lines);
     std::string say =
         "Peak search: " + std::to_string(t.peaks.size()) + (t.peaks.size() == 1 ? " peak" : " peaks");
     for (std::size_t k = 0; k < written.size(); ++k) say += (k ? ", " : " in ") + written[k];
     *st.con << say << '\n';
+    for (const std::string& d : st.summary.doubts) *st.con << "Doubtful: " << d << '\n';
 
     std::vector<PeakRecord> records;
     for (const Peak& p : t.peaks)

@@ -64,6 +64,9 @@ struct RunSummary {
     std::vector<std::string> density_files;  // every density file written, in order
     std::optional<std::vector<PeakRecord>> peaks;  // the peak table, when the search ran
     std::vector<std::string> peak_files;     // the files of the peak search
+    // Why the result is doubtful ("No attempt has converged", the peaks
+    // contradicting the composition), as the console and the SHELX file say it.
+    std::vector<std::string> doubts;
 };
 
 }  // namespace quilmo

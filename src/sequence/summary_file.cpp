@@ -298,6 +298,7 @@ std::string summary_json(const RunState& st, const RunEnd& end) {
     }
     if (st.performmem && !st.summary.iteration_end.empty()) j["mem"] = mem_part(st);
     if (st.flipcharge) j["charge_flipping"] = chargeflip_part(st);
+    j["doubts"] = st.summary.doubts;
     if (st.summary.peaks) j["peaks"] = mark_value(kPeakRowsMark);
     Json files = Json::array();
     for (const std::string& f : end.run_files) files.push_back(f);

@@ -245,6 +245,11 @@ TEST(SucroseCF, AttemptsThatDoNotConvergeStartAgainUpToTheirNumber) {
         EXPECT_EQ(count_prefix(r.out, "CF attempt  " + std::to_string(a) + "  cycle"), 30);
     }
     EXPECT_EQ(count_prefix(log, "No attempt has converged:  3 attempts of    30 cycles."), 1);
+    // The doubt is on the console, in the summary and in the SHELX file.
+    EXPECT_EQ(count_prefix(r.out, "Doubtful: No attempt has converged"), 1);
+    EXPECT_EQ(count_prefix(one.read("s.res"), "REM Doubtful: No attempt has converged"), 1);
+    EXPECT_EQ(nlohmann::json::parse(one.read("s.QLsum.json")).at("doubts"),
+              nlohmann::json::array({"No attempt has converged"}));
     EXPECT_EQ(count_prefix(r.out, "CF attempt  3  cycle"), 30);
     EXPECT_EQ(count_prefix(r.out, "CF attempt  4"), 0);
     const auto cf = nlohmann::json::parse(one.read("s.QLsum.json")).at("charge_flipping");
@@ -258,6 +263,32 @@ TEST(SucroseCF, AttemptsThatDoNotConvergeStartAgainUpToTheirNumber) {
     ASSERT_EQ(first.size(), 3u);
     EXPECT_NE(first[0], first[1]);
     EXPECT_NE(first[1], first[2]);
+}
+
+// Measured NaCl data as the importer writes them: at every seed the map is
+// put at an origin of Fm-3m with Na and Cl on their sites.  At seed 1 the
+// whole group agrees best at the midpoint between the ions, whose peaks no
+// element of NaCl has room for, and the next best origin is taken.
+TEST(NaClCF, SolvedAtEverySeedTheNextOriginWhereTheBestContradictsTheComposition) {
+    const std::string input = slurp(kData + "nacl_cf.Quilmo");
+    for (int seed : {1, 2, 3}) {
+        TempDir dir;
+        dir.write("nacl.Quilmo", replaced(input, "randomseed 1", "randomseed " + std::to_string(seed)));
+        auto r = run_quilmo(dir, {"nacl"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const quilmo_test::ResFile res = quilmo_test::read_res(dir.read("nacl.res"));
+        std::vector<std::string> ions;
+        for (const auto& a : res.atoms) {
+            if (a.label[0] == 'Q') continue;
+            ions.push_back(a.label);
+            EXPECT_NEAR(a.sof, 10 + 1.0 / 48, 1e-5) << seed << " " << a.label;  // on a site of m-3m
+        }
+        std::sort(ions.begin(), ions.end());
+        EXPECT_EQ(ions, (std::vector<std::string>{"Cl1", "Na1"})) << seed;
+        const int retried = count_prefix(r.out, "The peaks at this origin contradict the composition");
+        EXPECT_EQ(retried, seed == 1 ? 1 : 0) << seed;
+        EXPECT_EQ(nlohmann::json::parse(dir.read("nacl.QLsum.json")).at("doubts").size(), 0u) << seed;
+    }
 }
 
 // CF+MEM ends at its aim with either algorithm, and its map holds the
