@@ -21,16 +21,39 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // equivalent origins is one value summed in different orders.
 constexpr double kSameAgreement = 1e-9;
 
+// The trial origins that are looked at as maxima: those that stand
+// kStandsOut standard deviations above the mean agreement, or a quarter of
+// the way from the mean to the best.  On the test structures and the
+// measured data the best origins stand 4 to 8 deviations above the mean.
+constexpr double kStandsOut = 3;
+constexpr double kStandsOutShare = 0.25;
+
 // The grid points the search moves through: the searched coordinates run
 // over the grid, the others stay 0.
 struct SearchBox {
     std::vector<int> axes;  // searched coordinates, 1..sdim
-    bool next(const RunState& st, std::array<int, 9>& s) const {
-        for (int a : axes) {
-            if (++s[a] < st.nvox(a)) return true;
-            s[a] = 0;
+    // Calls visit(k) for every point of the searched grid, k its voxel
+    // index, in voxel order.
+    template <class Visit>
+    void walk(const RunState& st, Visit visit) const {
+        if (static_cast<int>(axes.size()) == st.sdim) {
+            for (long k = 0; k < st.nvoxtot; ++k) visit(k);
+            return;
         }
-        return false;
+        std::array<int, 9> c{};
+        int off = 0;  // coordinates away from 0 that the search does not move
+        std::array<bool, 9> searched{};
+        for (int a : axes) searched[static_cast<std::size_t>(a)] = true;
+        for (long k = 0; k < st.nvoxtot; ++k) {
+            if (off == 0) visit(k);
+            for (int a = 1; a <= st.sdim; ++a) {
+                const std::size_t i = static_cast<std::size_t>(a);
+                const bool was = c[i] != 0;
+                if (++c[i] == st.nvox(a)) c[i] = 0;
+                if (!searched[i]) off += (c[i] != 0) - was;
+                if (c[i] != 0) break;
+            }
+        }
     }
     long index(const RunState& st, const std::array<int, 9>& s) const {
         long k = 0;
@@ -113,50 +136,86 @@ OriginSearch searchorigins(const RunState& st, const CooPick& pick, int count) {
     FftwBuffer<double> map;
     half.allocate(st.sf.nhalf());
     map.allocate(st.nvoxtot);
+    // F at a position of sf: the sparse values through a table of the grid,
+    // which costs less than a search per look-up.
+    const TransformArray::Sparse& sparse = st.sf.sparse();
+    std::vector<int> slot;
+    if (sparse.active) {
+        slot.assign(static_cast<std::size_t>(st.nvoxtot), -1);
+        for (std::size_t k = 0; k < sparse.loc.size(); ++k)
+            slot[static_cast<std::size_t>(sparse.loc[k] / 2)] = static_cast<int>(k);
+    }
+    auto at = [&](int loc) {
+        if (!sparse.active) return st.sf.read(st.sf.position(loc));
+        const int k = slot[static_cast<std::size_t>(loc / 2)];
+        return k < 0 ? cplx() : sparse.value[static_cast<std::size_t>(k)];
+    };
+    // e^{-2 pi i h.t} from a table where t is in 24ths, as every
+    // crystallographic translation is.
+    std::vector<cplx> turn(24);
+    for (int k = 0; k < 24; ++k) turn[static_cast<std::size_t>(k)] = std::polar(1.0, -kTwoPi * k / 24);
     double weight = 0;
-    for (int i = st.sec.f.start + 1; i <= st.sec.f.end; ++i) {
-        const reftyp& e = st.refl(i);
-        const cplx f(e.amem, e.bmem);
-        for (int j = 1; j <= st.nsym; ++j) {
+    for (int j = 1; j <= st.nsym; ++j) {
+        std::array<int, 8> t24{};
+        bool tabled = true;
+        for (int k = 0; k < st.sdim; ++k) {
+            const double t = st.tvec(k + 1, j) * 24;
+            t24[static_cast<std::size_t>(k)] = static_cast<int>(std::lround(t));
+            tabled = tabled && std::fabs(t - std::round(t)) < 1e-9;
+        }
+        for (int i = st.sec.f.start + 1; i <= st.sec.f.end; ++i) {
+            const reftyp& e = st.refl(i);
+            const cplx f(e.amem, e.bmem);
             const std::array<int, 9> hp = hklimage(st, e.hklfg, j);
-            const cplx fp = st.sf.at(arraylocation(st, hp, 2));
+            const cplx fp = at(arraylocation(st, hp, 2));
             double ht = 0;
+            long h24 = 0;
             std::array<int, 9> g{};
             for (int k = 0; k < st.sdim; ++k) {
-                ht += e.hklfg[static_cast<std::size_t>(k)] * st.tvec(k + 1, j);
-                g[static_cast<std::size_t>(k)] =
-                    hp[static_cast<std::size_t>(k)] - e.hklfg[static_cast<std::size_t>(k)];
+                const int h = e.hklfg[static_cast<std::size_t>(k)];
+                ht += h * st.tvec(k + 1, j);
+                h24 += static_cast<long>(h) * t24[static_cast<std::size_t>(k)];
+                g[static_cast<std::size_t>(k)] = hp[static_cast<std::size_t>(k)] - h;
             }
-            weight += std::abs(f) * std::abs(fp);
-            addhermitian(half.data(), st.sf.position(arraylocation(st, g, 2)),
-                         f * std::conj(fp) * std::polar(1.0, -kTwoPi * ht));
+            const cplx phase = tabled ? turn[static_cast<std::size_t>(((h24 % 24) + 24) % 24)]
+                                      : std::polar(1.0, -kTwoPi * ht);
+            weight += std::sqrt(std::norm(f) * std::norm(fp));
+            addhermitian(half.data(), st.sf.position(arraylocation(st, g, 2)), f * std::conj(fp) * phase);
         }
     }
     fft_backward_unscaled(st, half.data(), map.data());
     const double scale = weight > 0 ? 1.0 / weight : 0.0;
 
-    // The statistics and the local maxima over the searched grid.
+    // The statistics over the searched grid, then its local maxima among
+    // the trial origins that stand out (the best ones are all that count).
     OriginSearch found;
-    double sum = 0, sum2 = 0;
-    std::vector<OriginCandidate> maxima;
-    const std::vector<std::array<int, 9>> around = neighbours(box.axes);
-    std::array<int, 9> s{};
-    do {
-        const double v = map[box.index(st, s)] * scale;
+    double sum = 0, sum2 = 0, top = -1e300;
+    box.walk(st, [&](long k) {
+        const double v = map[k] * scale;
         sum += v;
         sum2 += v * v;
+        top = std::max(top, v);
         ++found.trials;
-        bool top = true;
+    });
+    found.mean = sum / found.trials;
+    found.sigma = std::sqrt(std::max(0.0, sum2 / found.trials - found.mean * found.mean));
+    const double high =
+        std::min(found.mean + kStandsOut * found.sigma, found.mean + kStandsOutShare * (top - found.mean));
+    std::vector<OriginCandidate> maxima;
+    const std::vector<std::array<int, 9>> around = neighbours(box.axes);
+    box.walk(st, [&](long k) {
+        const double v = map[k] * scale;
+        if (!(v >= high - kSameAgreement)) return;
+        std::array<int, 9> s{};
+        for (int a : box.axes)
+            s[static_cast<std::size_t>(a)] = static_cast<int>(k / st.n(a - 1) % st.nvox(a));
         for (const std::array<int, 9>& d : around) {
             std::array<int, 9> t = s;
             for (int a : box.axes) t[a] = (s[a] + d[a] + st.nvox(a)) % st.nvox(a);
-            top = top && map[box.index(st, t)] * scale <= v + kSameAgreement;
-            if (!top) break;
+            if (map[box.index(st, t)] * scale > v + kSameAgreement) return;
         }
-        if (top) maxima.push_back({s, v, {}});
-    } while (box.next(st, s));
-    found.mean = sum / found.trials;
-    found.sigma = std::sqrt(std::max(0.0, sum2 / found.trials - found.mean * found.mean));
+        maxima.push_back({s, v, {}});
+    });
 
     // One origin per set of equal agreement, the first the operator-by-
     // operator search would meet.
