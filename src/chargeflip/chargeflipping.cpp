@@ -266,7 +266,8 @@ void chargeflipping(RunState& st) {
         const double sigma = std::sqrt(sum2) / st.norm;
         st.flipdelta = kDeltaSigmas * sigma;
         st.autodelta = false;
-        st.log.write("(a,f5.2,a,f10.5)", {"Delta = ", kDeltaSigmas, " sigma of the E map = ", st.flipdelta / st.capvx});
+        st.log.write("(a,f5.2,a,f10.5)",
+                     {"Delta = ", kDeltaSigmas, " sigma of the E map = ", st.flipdelta / st.capvx});
     } else if (st.autodelta) {
         st.reldelta = false;
         st.log.write("(a)", {"Searching for a proper delta:"});
@@ -341,11 +342,21 @@ void chargeflipping(RunState& st) {
                     if (dropped || cyc > attempt_end - kSpreadCycles) spread.add(st);
                 }
             }
-            if (!flipcontinues(hist, cyc, limit, st.rf, st.maxrvalue)) break;
+            if (!flipcontinues(hist, cyc, limit, st.rf, st.maxrvalue)) {
+                // Before the cycle limit, the R history has settled far below
+                // its start (or R reached maxrvalue): converged all the same.
+                if (judged && !st.autodelta && cyc < limit) {
+                    sum.converged = true;
+                    report(st, con, "(a,i3,a,i6,a)",
+                           {"Attempt", attempt, " has converged after", cyc, " cycles."});
+                }
+                break;
+            }
             if (!judged || st.autodelta) continue;
             if (history.converged()) {
                 sum.converged = true;
-                report(st, con, "(a,i3,a,i6,a)", {"Attempt", attempt, " has converged after", cyc, " cycles."});
+                report(st, con, "(a,i3,a,i6,a)",
+                       {"Attempt", attempt, " has converged after", cyc, " cycles."});
                 break;
             }
             if (st.cfrestart > 0 && cyc >= st.cfrestart && !history.dropped()) {

@@ -27,6 +27,9 @@ constexpr double kBondSpread = 0.05;
 // of three spreads.
 constexpr double kExtraBond = 9;
 constexpr double kRobust = 1.5;
+// Atoms closer than this share of the sum of their radii cannot both be
+// atoms (a multiple bond is 0.8 of it, a short hydrogen-free contact far more).
+constexpr double kTooClose = 0.7;
 // A bond is counted up to this much beyond the sum of the radii.
 constexpr double kBondReach = 0.3;
 
@@ -75,27 +78,28 @@ public:
         if (m_.heights) c += robust((std::log(p_[i].height) - m_.a - m_.b * std::log(z)) / kHeightSpread);
         if (m_.electrons) c += robust((p_[i].electrons - m_.e * z) / m_.espread);
         const BondingElement me = bonding(z);
-        if (me.kind != Bonding::covalent) return c;
         int bonds = 0;
         for (const Contact& k : p_[i].contacts) {
             const std::size_t j = static_cast<std::size_t>(k.peak);
             if (z_[j] == 0) continue;
             const BondingElement other = bonding(z_[j]);
+            const double half = shared[j] && j != i ? 0.5 : 1.0;
+            const double single = me.radius + other.radius;
+            // Two atoms far closer than any bond: one of them is none.
+            if (k.distance < kTooClose * single) c += kExtraBond * half;
+            if (me.kind != Bonding::covalent) continue;
             const bool judged = other.kind == Bonding::covalent;
-            if ((!judged && other.kind != Bonding::metal) ||
-                k.distance > me.radius + other.radius + kBondReach)
-                continue;
+            if ((!judged && other.kind != Bonding::metal) || k.distance > single + kBondReach) continue;
             ++bonds;
             if (!judged) continue;
-            const double longest = me.radius + other.radius + kBondLengthening;
-            const double shortest =
-                me.radius + other.radius - (me.multiple && other.multiple ? kMultipleBondShortening : 0.0);
+            const double longest = single + kBondLengthening;
+            const double shortest = single - (me.multiple && other.multiple ? kMultipleBondShortening : 0.0);
             const double off = k.distance > longest    ? k.distance - longest
                                : k.distance < shortest ? shortest - k.distance
                                                        : 0.0;
-            c += sq(off / kBondSpread) * (shared[j] && j != i ? 0.5 : 1.0);
+            c += sq(off / kBondSpread) * half;
         }
-        return c + kExtraBond * std::max(0, bonds - me.most);
+        return me.kind == Bonding::covalent ? c + kExtraBond * std::max(0, bonds - me.most) : c;
     }
 
     // The cost of the peaks in `set` (flags per peak) and of their bonds.

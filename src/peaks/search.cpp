@@ -69,6 +69,21 @@ std::string format(const char* fmt, A... a) {
     return buf;
 }
 
+// The lowest peak listed, as a fraction of the highest: with a composition,
+// low enough for its lightest atom beside its heaviest (a peak height grows
+// about as Z^1.5 on the charge-flipping maps: O at 4 % of Bi in Bi4Ge3O12),
+// with room to spare.
+double cut_fraction(const Composition& c) {
+    int light = 0, heavy = 0;
+    for (const auto& [z, count] : c.atoms)
+        if (z > 1) {
+            light = light == 0 ? z : std::min(light, z);
+            heavy = std::max(heavy, z);
+        }
+    return heavy == 0 ? kCutFraction
+                      : std::min(kCutFraction, 0.5 * std::pow(static_cast<double>(light) / heavy, 1.5));
+}
+
 // The peaks of rho, labelled by the composition when one is given, and what
 // the files say besides them; `doubt` is what contradicts the composition.
 struct Labelled {
@@ -90,9 +105,12 @@ Labelled labelled(const RunState& st, const Frame& f) {
     const double given = st.inputcharge > 0 ? st.inputcharge : st.charge;
     const double electrons = given > 0 ? given : positive;
     l.limit = st.npeaks > 0 ? st.npeaks : default_peak_limit(electrons);
-    l.t = findpeaks(f, rho, l.limit);
-
     ModelInfo& m = l.m;
+    std::string error;
+    const bool composition =
+        !blank(st.composition) && parse_composition(trim(st.composition), m.composition, error);
+    l.t = findpeaks(f, rho, l.limit, composition ? cut_fraction(m.composition) : kCutFraction);
+
     m.title = blank(st.title) ? trim(st.filetitle) : trim(st.title);
     m.map = st.summary.density_files.empty() ? trim(st.outrhofile) : st.summary.density_files.back();
     for (int i = 0; i < 6; ++i) m.cell[static_cast<std::size_t>(i)] = st.cell(i + 1);
@@ -100,8 +118,7 @@ Labelled labelled(const RunState& st, const Frame& f) {
     m.wavelength = st.wavelength;
     if (!same_text(st.spacegrp, "not given")) m.spacegroup = trim(st.spacegrp);
     m.electrons = electrons;
-    std::string error;
-    if (!blank(st.composition) && parse_composition(trim(st.composition), m.composition, error)) {
+    if (composition) {
         m.units = formula_units(m.composition, given, static_cast<int>(f.ops.size()));
         findcontacts(f, l.t.peaks);  // the bonds the labels are judged by
         l.doubt = label_peaks(l.t.peaks, m.composition, m.units);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -265,29 +266,39 @@ TEST(SucroseCF, AttemptsThatDoNotConvergeStartAgainUpToTheirNumber) {
     EXPECT_NE(first[1], first[2]);
 }
 
-// Measured NaCl data as the importer writes them: at every seed the map is
-// put at an origin of Fm-3m with Na and Cl on their sites.  At seed 1 the
-// whole group agrees best at the midpoint between the ions, whose peaks no
-// element of NaCl has room for, and the next best origin is taken.
-TEST(NaClCF, SolvedAtEverySeedTheNextOriginWhereTheBestContradictsTheComposition) {
-    const std::string input = slurp(kData + "nacl_cf.Quilmo");
-    for (int seed : {1, 2, 3}) {
-        TempDir dir;
-        dir.write("nacl.Quilmo", replaced(input, "randomseed 1", "randomseed " + std::to_string(seed)));
-        auto r = run_quilmo(dir, {"nacl"});
-        ASSERT_EQ(r.status, 0) << r.err;
-        const quilmo_test::ResFile res = quilmo_test::read_res(dir.read("nacl.res"));
-        std::vector<std::string> ions;
-        for (const auto& a : res.atoms) {
-            if (a.label[0] == 'Q') continue;
-            ions.push_back(a.label);
-            EXPECT_NEAR(a.sof, 10 + 1.0 / 48, 1e-5) << seed << " " << a.label;  // on a site of m-3m
+// Data as the importer writes them, in groups where an operator alone
+// admits origins the group does not: at every seed the atoms come out on
+// their sites (the occupancy of the SHELX file gives the site's order) with
+// their elements.  Measured NaCl at seed 1 puts the whole group's best
+// agreement at the midpoint between the ions, whose peaks no element of
+// NaCl has room for; the next best origin is taken (so at one seed of
+// pyrite).
+TEST(ImportedCF, AtomsOnTheirSitesAtEverySeed) {
+    struct Case {
+        const char* file;
+        std::map<std::string, int> sites;  // label: order of the site-symmetry group
+        std::vector<int> retried;          // origins given up at seeds 1, 2, 3
+    } cases[] = {
+        {"nacl_cf.Quilmo", {{"Na1", 48}, {"Cl1", 48}}, {1, 0, 0}},
+        {"urea_cf.Quilmo", {{"C1", 4}, {"O1", 4}, {"N1", 2}}, {0, 0, 0}},
+        {"pyrite_cf.Quilmo", {{"Fe1", 6}, {"S1", 3}}, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::string input = slurp(kData + c.file);
+        for (int seed : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(c.file) + " seed " + std::to_string(seed));
+            TempDir dir;
+            dir.write("x.Quilmo", replaced(input, "randomseed 1", "randomseed " + std::to_string(seed)));
+            auto r = run_quilmo(dir, {"x"});
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::map<std::string, int> sites;
+            for (const auto& a : quilmo_test::read_res(dir.read("x.res")).atoms)
+                if (a.label[0] != 'Q') sites[a.label] = static_cast<int>(std::lround(1 / (a.sof - 10)));
+            EXPECT_EQ(sites, c.sites);
+            const int retried = count_prefix(r.out, "The peaks at this origin contradict the composition");
+            EXPECT_EQ(retried, c.retried[static_cast<std::size_t>(seed - 1)]);
+            EXPECT_EQ(nlohmann::json::parse(dir.read("x.QLsum.json")).at("doubts").size(), 0u);
         }
-        std::sort(ions.begin(), ions.end());
-        EXPECT_EQ(ions, (std::vector<std::string>{"Cl1", "Na1"})) << seed;
-        const int retried = count_prefix(r.out, "The peaks at this origin contradict the composition");
-        EXPECT_EQ(retried, seed == 1 ? 1 : 0) << seed;
-        EXPECT_EQ(nlohmann::json::parse(dir.read("nacl.QLsum.json")).at("doubts").size(), 0u) << seed;
     }
 }
 
