@@ -6,10 +6,13 @@ TITLE.hkl (HKLF 4) with TITLE.cif (cell, group, formula, the model's atoms,
 which the judge scripts/cf_judge.py reads).  Then
     quilmo-import cf --hkl TITLE.hkl --cell-from TITLE.cif -o TITLE --seed S
 Usage:
-    cf_synthetic.py MODEL TITLE [--dmin D] [--seed N] [--p1] [--supercell a,b,c]
+    cf_synthetic.py MODEL TITLE [--dmin D] [--seed N] [--p1] [--supercell a,b,c] [--turn DEG]
 MODEL: a CIF with an _atom_site loop (the published model), or the name of a
 built-in model below.  --p1 expands the model to P1 (every atom of the
-cell); --supercell repeats a P1 cell (implies --p1), for larger problems."""
+cell); --supercell repeats the P1 cell (implies --p1); --turn DEG turns each
+copy of the model's atoms about its centre by a random rotation of up to DEG
+degrees (seeded by --seed), so that a supercell is a larger problem without
+the pseudo-translation of identical copies."""
 import argparse
 import math
 
@@ -54,22 +57,36 @@ def model(args):
     return s.cell, sg, atoms
 
 
-def expand(cell, sg, atoms, reps):
-    """The atoms of the whole cell, repeated reps times, in P1."""
-    out = []
-    for e, x, u in atoms:
-        seen = []
-        for r, t in ops_of(sg):
-            y = (r @ x + t) % 1.0
-            if all(np.linalg.norm(((y - z + 0.5) % 1.0 - 0.5) * [cell.a, cell.b, cell.c]) > 0.1 for z in seen):
-                seen.append(y)
-        for y in seen:
-            for i in range(reps[0]):
-                for j in range(reps[1]):
-                    for k in range(reps[2]):
-                        out.append((e, (y + [i, j, k]) / reps, u))
+def expand(cell, sg, atoms, reps, turn=0.0, seed=1):
+    """The atoms of the whole cell, repeated reps times, in P1.  With turn,
+    each copy of the model's atoms (a molecule, where the model lists one)
+    is turned about its centre by a random rotation of that many degrees,
+    so that no symmetry and no pseudo-translation is left."""
+    rng = np.random.default_rng(seed)
+    M = np.array(cell.orthogonalization_matrix.tolist())
     big = gemmi.UnitCell(cell.a * reps[0], cell.b * reps[1], cell.c * reps[2], cell.alpha, cell.beta, cell.gamma)
-    return big, gemmi.find_spacegroup_by_name("P 1"), out
+    F = np.array(big.fractionalization_matrix.tolist())
+    out = []
+    for r, t in ops_of(sg):
+        for i in range(reps[0]):
+            for j in range(reps[1]):
+                for k in range(reps[2]):
+                    xyz = [M @ (r @ x + t + [i, j, k]) for _, x, _ in atoms]
+                    centre = np.mean(xyz, axis=0)
+                    axis = rng.normal(size=3)
+                    axis /= np.linalg.norm(axis)
+                    w = math.radians(turn) * rng.uniform(0.5, 1.0)
+                    K = np.array([[0, -axis[2], axis[1]], [axis[2], 0, -axis[0]], [-axis[1], axis[0], 0]])
+                    rot = np.eye(3) + math.sin(w) * K + (1 - math.cos(w)) * K @ K
+                    for (e, _, u), p in zip(atoms, xyz):
+                        out.append((e, (F @ (centre + rot @ (p - centre))) % 1.0, u))
+    # Atoms on special positions come out more than once: keep one.
+    kept = []
+    for e, y, u in out:
+        if all(np.linalg.norm(np.array(big.orthogonalization_matrix.tolist()) @ (((y - z + 0.5) % 1.0) - 0.5)) > 0.3
+               for _, z, _ in kept):
+            kept.append((e, y, u))
+    return big, gemmi.find_spacegroup_by_name("P 1"), kept
 
 
 def main():
@@ -80,11 +97,12 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--p1", action="store_true")
     ap.add_argument("--supercell", default="1,1,1")
+    ap.add_argument("--turn", type=float, default=0.0)
     args = ap.parse_args()
     cell, sg, atoms = model(args)
     reps = [int(v) for v in args.supercell.split(",")]
     if args.p1 or reps != [1, 1, 1]:
-        cell, sg, atoms = expand(cell, sg, atoms, reps)
+        cell, sg, atoms = expand(cell, sg, atoms, reps, args.turn, args.seed)
     ops = ops_of(sg)
     gops = sg.operations()
     asu = gemmi.ReciprocalAsu(sg)

@@ -10,6 +10,7 @@
 #include "chargeflip/flipping.h"
 #include "chargeflip/locate.h"
 #include "chargeflip/normalize.h"
+#include "chargeflip/restarts.h"
 #include "fourier/fft.h"
 #include "fourier/spectrum.h"
 #include "grid/voxels.h"
@@ -275,6 +276,14 @@ void chargeflipping(RunState& st) {
         st.log.write("(a,f10.5)", {"Starting delta = ", st.flipdelta / st.capvx});
     }
 
+    if (st.cfrestart < 0) {
+        const RestartRule rule = restartrule(st);
+        st.cfrestart = rule.cycles;
+        st.cfattempts = rule.attempts;
+        st.log.write("(a,i6,a,i4,a,f8.1,a,i8,a)",
+                     {"Restarts after", rule.cycles, " cycles, at most", rule.attempts, " attempts (for",
+                      rule.atoms, " atoms and", rule.reflections, " reflections in the cell)"});
+    }
     const FlipMates mate = friedelmates(st);
     FlipHistory hist{};  // the R ring starts at 0 before the first attempt
     FlipSummary& sum = st.summary.flip;

@@ -298,6 +298,7 @@ TEST(ImportedCF, AtomsOnTheirSitesAtEverySeed) {
             const int retried = count_prefix(r.out, "The peaks at this origin contradict the composition");
             EXPECT_EQ(retried, c.retried[static_cast<std::size_t>(seed - 1)]);
             EXPECT_EQ(nlohmann::json::parse(dir.read("x.QLsum.json")).at("doubts").size(), 0u);
+            EXPECT_EQ(count_prefix(dir.read("x.QLlog"), "Restarts after   200 cycles, at most  20 attempts"), 1);
         }
     }
 }
@@ -431,7 +432,7 @@ TEST(PointAtomsCF, InputsThatCannotBeFlippedAreRefused) {
         cases.push_back({base + name + " E\n", "Error, the keyword " + name + " must be " + values +
                                                     "!\nError reading keyword " + name + ".\n"});
     }
-    for (const char* line : {"cfrestart 0", "cfrestart 300 0", "cfrestart -5 2"})
+    for (const char* line : {"cfrestart 0", "cfrestart 300 0", "cfrestart -5 2", "cfrestart AUTO 0"})
         cases.push_back({base + line + "\n",
                          "Error, cfrestart needs a positive number of cycles and of attempts!\n"
                          "Error reading keyword cfrestart.\n"});
