@@ -16,6 +16,7 @@
 #include "grid/voxels.h"
 #include "reflections/transfer.h"
 #include "run/console.h"
+#include "run/interrupt.h"
 #include "run/templates.h"
 #include "textio/stop.h"
 
@@ -316,6 +317,7 @@ void chargeflipping(RunState& st) {
         }
         hist.rfinit = 0;
         for (;;) {
+            stop_if_interrupted();
             ++cyc;
             const double aucnt = flipcycle(st, mate);
             hist.rfcont[cyc % 11] = st.rf;

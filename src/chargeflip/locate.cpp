@@ -18,6 +18,8 @@
 #include "reflections/orbits.h"
 #include "reflections/transfer.h"
 #include "run/console.h"
+#include "run/interrupt.h"
+#include "run/progress.h"
 #include "run/templates.h"
 #include "textio/stop.h"
 
@@ -216,7 +218,14 @@ double gridsearch(RunState& st, LocateWork& w, const CoincidenceTable& measure,
         axord[i] = i;
     }
     double maxsum = 100000000.0;
+    // Every grid point of the searched coordinates is a trial origin: on a
+    // fine grid the search runs for minutes, and says how far it has come.
+    double points = 1, done = 0;
+    for (int i = 0; i < nsrch; ++i) points *= endc[i] + 1;
+    Progress progress(st, "Origin search", points, "grid positions");
     do {
+        stop_if_interrupted();
+        progress.at(done++);
         for (int i = 0; i < nsrch; ++i) w.shiftc[srchcoo[static_cast<std::size_t>(i)]] = subc[i];
         for (int i = 1; i <= st.sdim; ++i)
             w.trialshift[i - 1] = static_cast<double>(w.shiftc[i]) / st.nvox(i);

@@ -1,5 +1,6 @@
 // The output dispatch: the writer of the chosen format, default and spare
 // names, and the console menu when no known format was chosen.
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -108,30 +109,30 @@ enum class Failed {
 
 // Calls the writer of `choice` on `name`.  Returns normally when the file is
 // written or when the failure leaves a choice (see Failed); any other
-// failure (no space, no permission, an I/O error) removes the partial file
-// the writer made and stops the run with the system's reason, for another
-// name would fail alike and leave one more empty file behind.
+// failure (no space, no permission, an I/O error) stops the run with the
+// system's reason, for another name would fail alike.  The writers make
+// their file under a temporary name that a failure removes again, so no
+// part of it is left behind.
 bool write_or_stop(RunState& st, int choice, const std::string& name, Failed& why) {
     const std::string path = trim(name);
     std::error_code ec;
     const bool existed = !path.empty() && std::filesystem::exists(std::filesystem::symlink_status(path, ec));
     clear_io_error();
-    if (write_as(st, choice, name) == FileResult::Ok) return true;
+    const FileResult result = write_as(st, choice, name);
+    if (result == FileResult::Ok) return true;
     const int err = last_io_error();
-    if (existed) {
+    // The name may also have been taken while the file was written.
+    if (existed || err == EEXIST) {
         why = Failed::Existed;
         return false;
     }
-    bool removed = false;
-    if (!path.empty() && std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
-        removed = std::filesystem::remove(path, ec);
-    if (err == 0 && !removed) {
+    if (err == 0 && result == FileResult::OpenFailed) {
         why = Failed::Refused;
         return false;
     }
     throw RunStop("Error! Cannot write the density file " + path + ": " +
                   (err != 0 ? std::string(std::strerror(err)) : std::string("write failed")) +
-                  (removed ? ". The incomplete file has been removed." : "."));
+                  (result != FileResult::OpenFailed ? ". The incomplete file has been removed." : "."));
 }
 
 }  // namespace

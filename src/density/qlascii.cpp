@@ -6,6 +6,7 @@
 
 #include "density/files.h"
 #include "density/reports.h"
+#include "run/progress.h"
 #include "textio/stop.h"
 
 namespace quilmo {
@@ -40,7 +41,9 @@ bool write_body(RunState& st, TextOut& out) {
 
     const double* rho = st.rho.data();
     const long full = st.nvoxtot / kPerLine;
+    Progress progress(st, "Writing " + out.path(), st.nvoxtot, "voxels");
     for (long q = 0; q < full; ++q, rho += kPerLine) {
+        progress.at(static_cast<double>(q) * kPerLine);
         if (!out.write("(6(ES22.15))", {rho[0], rho[1], rho[2], rho[3], rho[4], rho[5]}))
             return false;
     }

@@ -5,6 +5,7 @@
 
 #include "density/files.h"
 #include "density/reports.h"
+#include "run/progress.h"
 
 namespace quilmo {
 
@@ -25,9 +26,11 @@ bool write_map(RunState& st, TextOut& out) {
     const long section = static_cast<long>(st.nvox(1)) * st.nvox(2);
     double sum = 0;
     long v = 0;
+    Progress progress(st, "Writing " + out.path(), st.nvoxtot, "voxels");
     for (int z = 0; z < st.nvox(3); ++z) {
         if (!out.write("(i5)", {z})) return false;
         for (long j = 0; j < section; ++j, ++v) {
+            progress.at(static_cast<double>(v));
             const double value = st.rho(v) / st.capvx;
             if (!out.write("(f12.4)", {value})) return false;
             sum += value;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fourier/wisdom.h"
+#include "run/console.h"
 #include "textio/stop.h"
 
 namespace quilmo {
@@ -30,6 +31,22 @@ bool make_plans(RunState& st, const std::array<int, 8>& extents, unsigned flags)
     return st.plan1 && st.plan2;
 }
 
+// Grids from this size on take seconds to plan by timing (two on a grid of
+// 160 x 180 x 225), those at the limit minutes.
+constexpr int kSlowPlanVoxels = 1 << 22;
+
+// Plans by timing the candidates; on a large grid the console says so
+// first, for the planner shows nothing itself.
+void measure_plans(RunState& st, const std::array<int, 8>& extents) {
+    if (st.nvoxtot >= kSlowPlanVoxels) {
+        std::string grid;
+        for (int j = 1; j <= st.sdim; ++j) grid += (j > 1 ? " x " : "") + std::to_string(st.nvox(j));
+        *st.con << "Planning the transforms of the " << grid << " grid by timing them ...\n";
+        fplivc(st);
+    }
+    make_plans(st, extents, FFTW_MEASURE);
+}
+
 // Remembered plans make a second run on a grid plan in milliseconds.  Only
 // the cache's wisdom steers the plans, so that every run on a grid uses the
 // plan the cache holds for it.
@@ -45,16 +62,18 @@ void plan_transforms(RunState& st, const std::array<int, 8>& extents) {
     const WisdomLock lock(cache);
     fftw_forget_wisdom();
     load_wisdom(cache);
+    const unsigned remembered = FFTW_MEASURE | FFTW_WISDOM_ONLY;
     if (!st.flipcharge) {
+        // What the wisdom knows is planned from it, as a measuring plan would.
+        if (make_plans(st, extents, remembered)) return;
         const std::string before = wisdom_text();
-        make_plans(st, extents, FFTW_MEASURE);
+        measure_plans(st, extents);
         if (lock.held() && wisdom_text() != before) save_wisdom(cache);
         return;
     }
-    const unsigned remembered = FFTW_MEASURE | FFTW_WISDOM_ONLY;
     bool ok = !cache.empty() && make_plans(st, extents, remembered);
     if (!ok && lock.held()) {
-        make_plans(st, extents, FFTW_MEASURE);
+        measure_plans(st, extents);
         ok = save_wisdom(cache) && make_plans(st, extents, remembered);
     }
     if (!ok) {

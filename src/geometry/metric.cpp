@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "run/console.h"
+#include "run/limits.h"
 #include "textio/stop.h"
 
 namespace quilmo {
@@ -293,6 +295,18 @@ void allfromcell(RunState& st, int& errcd) {
     if (errcd != 0) return;
 
     reciprocal_cell(st, det);
+    for (int i = 1; i <= rdim; ++i) {
+        if (1 / st.rcell(i) >= kMinPlaneSpacing - kZeroTol) continue;
+        char text[200];
+        std::snprintf(
+            text, sizeof text,
+            "Error, the cell angles put lattice planes %.3g A apart (no crystal has them closer than "
+            "%g A). Please correct the parameters.",
+            1 / st.rcell(i), kMinPlaneSpacing);
+        errormsg(st, text);
+        errcd = 3;
+        return;
+    }
 }
 
 }  // namespace quilmo

@@ -1,6 +1,7 @@
 #include "grid/orbits.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "grid/voxels.h"
 #include "run/console.h"
+#include "run/progress.h"
 #include "textio/records.h"
 #include "textio/stop.h"
 
@@ -165,8 +167,10 @@ void build_table(RunState& st) {
         }
     std::size_t end = 0;
     st.norb = 0;
+    Progress progress(st, "Orbits of the grid", st.nvoxtot, "voxels");
     for (int p = 0; p <= st.lstrhoel; ++p) {
         if (flag[static_cast<std::size_t>(p)]) continue;
+        progress.at(p);
         ++st.norb;
         const std::size_t count = end++;
         work[count] = 1;
@@ -245,10 +249,13 @@ void rhomultiplicity(RunState& st) {
             write_table(st);
         }
         TextOut out;
+        errno = 0;
         if (!open_run_file(out, trim(st.memreflfile), TextOut::Mode::Append)) {
+            const int reason = errno;
             st.log.close();
             errormsg(st, "Error, cannot open the .QLout file.");
-            throw RunStop();
+            errno = reason;
+            cannot_open(trim(st.memreflfile));
         }
         out.write("(A)", {""});
         out.write("(A, 2I12)", {" Voxels in unit cell/asymmetric unit:", st.nvoxtot, st.norb});

@@ -108,12 +108,14 @@ Amplitude french_wilson(double i, double sigma, double mean, bool centric) {
     return {mid + d, var > 0 ? std::sqrt(var) : narrow};
 }
 
-std::vector<Amplitude> amplitudes_from_intensities(const std::vector<MergedReflection>& refl) {
+std::vector<Amplitude> amplitudes_from_intensities(const std::vector<MergedReflection>& refl, Progress* progress) {
     const std::vector<double> mean = shell_means(refl);
     std::vector<Amplitude> out;
     out.reserve(refl.size());
-    for (std::size_t k = 0; k < refl.size(); ++k)
+    for (std::size_t k = 0; k < refl.size(); ++k) {
+        if (progress) progress->at(k);
         out.push_back(french_wilson(refl[k].value, refl[k].sigma, mean[k] * refl[k].epsilon, refl[k].centric));
+    }
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "import/merge.h"
+#include "run/progress.h"
 
 namespace quilmo {
 
@@ -32,6 +33,7 @@ struct Shell {
 std::vector<Shell> shells(const std::vector<MergedReflection>& refl, int per_shell);
 
 // French and Wilson's estimates for all reflections.
-std::vector<Amplitude> amplitudes_from_intensities(const std::vector<MergedReflection>& refl);
+std::vector<Amplitude> amplitudes_from_intensities(const std::vector<MergedReflection>& refl,
+                                                  Progress* progress = nullptr);
 
 }  // namespace quilmo

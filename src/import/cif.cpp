@@ -9,6 +9,7 @@
 #include "import/elements.h"
 #include "import/model.h"
 #include "import/operators.h"
+#include "import/plausible.h"
 #include "import/problem.h"
 
 namespace quilmo {
@@ -38,18 +39,18 @@ CifText parse(const std::string& text, const std::string& file) {
     return c;
 }
 
-// The line on which value `index` of the loop that starts at line `start`
-// stands.  gemmi keeps the line of the loop only, so the values are counted
-// again here with CIF's rules for words, quotes, text fields and comments.
-int loop_value_line(const std::vector<std::string>& lines, int start, std::size_t index) {
+// Walks the values of the loop that starts at line `start` with CIF's rules
+// for words, quotes, text fields and comments (gemmi keeps the line of the
+// loop only): `each(line)` sees the line of every value in turn and returns
+// false to stop.
+template <class F>
+void walk_loop_values(const std::vector<std::string>& lines, int start, F each) {
     bool head = true;  // before the first value: "loop_" and the tags
-    std::size_t count = 0;
     for (std::size_t n = static_cast<std::size_t>(std::max(start, 1)) - 1; n < lines.size(); ++n) {
         const std::string& l = lines[n];
         if (!l.empty() && l[0] == ';') {
             // A text field: one value up to the line that starts with ';'.
-            if (count == index) return static_cast<int>(n) + 1;
-            ++count;
+            if (!each(static_cast<int>(n) + 1)) return;
             head = false;
             while (++n < lines.size() && (lines[n].empty() || lines[n][0] != ';')) {
             }
@@ -72,11 +73,36 @@ int loop_value_line(const std::vector<std::string>& lines, int start, std::size_
             }
             if (head && (l[s] == '_' || l.compare(s, 5, "loop_") == 0 || l.compare(s, 5, "LOOP_") == 0)) continue;
             head = false;
-            if (count == index) return static_cast<int>(n) + 1;
-            ++count;
+            if (!each(static_cast<int>(n) + 1)) return;
         }
     }
-    return start;
+}
+
+// The line on which value `index` of the loop stands.
+int loop_value_line(const std::vector<std::string>& lines, int start, std::size_t index) {
+    int found = start;
+    std::size_t count = 0;
+    walk_loop_values(lines, start, [&](int line) {
+        if (count++ < index) return true;
+        found = line;
+        return false;
+    });
+    return found;
+}
+
+// The line of the first value of each row, all in one walk.
+std::vector<int> loop_row_lines(const std::vector<std::string>& lines, const cif::Item& loop) {
+    const std::size_t width = loop.loop.width(), rows = loop.loop.length();
+    std::vector<int> out;
+    if (rows == 0 || width == 0) return out;
+    out.reserve(rows);
+    std::size_t count = 0;
+    walk_loop_values(lines, loop.line_number, [&](int line) {
+        if (count++ % width == 0) out.push_back(line);
+        return out.size() < rows;
+    });
+    out.resize(rows, loop.line_number);
+    return out;
 }
 
 // A tag's values: the column of a loop, or a single pair.
@@ -200,7 +226,10 @@ void read_symmetry(const CifText& t, const cif::Block& b, Crystal& c) {
 void read_contents(const CifText& t, const cif::Block& b, Crystal& c) {
     Composition& comp = c.composition;
     const Column z = column(t, b, "_cell_formula_units_Z");
-    if (z.found() && !z.null(0)) comp.z = z.number(0);
+    if (z.found() && !z.null(0)) {
+        comp.z = z.number(0);
+        check_formula_units(comp.z, t.file, z.line(0), z.tag);
+    }
     const Column formula = column(t, b, "_chemical_formula_sum");
     if (formula.found() && !formula.null(0) && comp.z > 0) {
         comp.per_cell = parse_formula(formula.str(0), t.file, formula.line(0));
@@ -218,6 +247,14 @@ void read_contents(const CifText& t, const cif::Block& b, Crystal& c) {
     }
 }
 
+void read_wavelength(const CifText& t, const cif::Block& b, Crystal& c) {
+    const Column w = column(t, b, "_diffrn_radiation_wavelength");
+    if (!w.found() || w.null(0)) return;
+    c.diffrn_wavelength = w.number(0);
+    if (!(c.diffrn_wavelength >= 0 && c.diffrn_wavelength <= kMaxWavelength))
+        bad_input(t.file, w.line(0), "the wavelength " + w.str(0).substr(0, 20) + " A is no diffraction experiment's");
+}
+
 void read_atoms(const CifText& t, const cif::Block& b, Crystal& c) {
     const Column label = column(t, b, "_atom_site_label");
     if (!label.found()) return;
@@ -230,6 +267,7 @@ void read_atoms(const CifText& t, const cif::Block& b, Crystal& c) {
     for (const Column& x : xyz)
         if (!x.found()) bad_input(t.file, label.line(0), "the atom list lacks " + x.tag);
     std::map<std::string, std::size_t> index;
+    c.atoms_line = label.line(0);
     for (std::size_t r = 0; r < label.length(); ++r) {
         gemmi::SmallStructure::Site s;
         s.label = label.str(r);
@@ -256,15 +294,28 @@ void read_atoms(const CifText& t, const cif::Block& b, Crystal& c) {
             if (!u[k].found()) bad_input(t.file, alabel.line(0), "the anisotropic list lacks " + u[k].tag);
         }
         const double f = b_given ? 1 / (8 * kPi * kPi) : 1;
+        // Rows of atoms the site list does not hold (disorder partners taken
+        // out of it, say) are passed over, and named in one warning.
+        std::string unknown;
+        int unknown_rows = 0, first_unknown = 0;
         for (std::size_t r = 0; r < alabel.length(); ++r) {
             const auto it = index.find(alabel.str(r));
-            if (it == index.end())
-                bad_input(t.file, alabel.line(r), "anisotropic displacements of an unknown atom '" + alabel.str(r) + "'");
+            if (it == index.end()) {
+                if (++unknown_rows == 1) first_unknown = alabel.line(r);
+                if (unknown_rows <= 30) unknown += (unknown.empty() ? "" : ", ") + alabel.str(r).substr(0, 20);
+                continue;
+            }
             gemmi::SmallStructure::Site& s = c.model.sites[it->second];
             s.aniso = {f * u[0].number(r), f * u[1].number(r), f * u[2].number(r),
                        f * u[3].number(r), f * u[4].number(r), f * u[5].number(r)};
             if (s.u_iso < 0) s.u_iso = u_equivalent(s.aniso, c.cell);
         }
+        if (unknown_rows > 0)
+            c.model_warnings.push_back(
+                place(t.file, first_unknown) + ": the anisotropic displacements of " + std::to_string(unknown_rows) +
+                " atom" + (unknown_rows > 1 ? "s" : "") + " that the site list (_atom_site_label) does not hold are "
+                "passed over: " + unknown +
+                (unknown_rows > 30 ? " and " + std::to_string(unknown_rows - 30) + " more" : ""));
     }
     for (std::size_t r = 0; r < c.model.sites.size(); ++r)
         if (c.model.sites[r].u_iso < 0)
@@ -284,6 +335,7 @@ void read_head(const CifText& t, const cif::Block& b, Crystal& c) {
     if (read_cell(t, b, c)) c.model.cell.set(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
     read_symmetry(t, b, c);
     read_contents(t, b, c);
+    read_wavelength(t, b, c);
 }
 
 }  // namespace
@@ -324,8 +376,12 @@ ReflectionFile read_cif_reflections(const std::string& text, const std::string& 
     r.phased = phase.found() || (a.found() && bcalc.found());
     r.absolute = r.phased || sibling(h, "_refln_F_calc").found() || sibling(h, "_refln_F_squared_calc").found();
 
+    const std::vector<int> lines = loop_row_lines(t.lines, *h.item);
+    r.end_line = lines.empty() ? h.item->line_number : lines.back();
+    r.end = "the end of the reflection loop";
     for (std::size_t row = 0; row < h.length(); ++row) {
         Observation o;
+        o.line = lines[row];
         for (int k = 0; k < 3; ++k) o.h[static_cast<std::size_t>(k)] = idx[k].integer(row);
         if (o.h == gemmi::Miller{0, 0, 0}) continue;
         ++r.read;
@@ -336,6 +392,7 @@ ReflectionFile read_cif_reflections(const std::string& text, const std::string& 
         }
         o.value = value.number(row);
         o.sigma = sigma.number(row);
+        if (o.sigma > 0) check_measurement(o.value, o.sigma, r.intensities, file, o.line);
         if (phase.found())
             o.phase = phase.number(row);
         else if (r.phased)

@@ -41,12 +41,15 @@ struct Crystal {
     std::string title;                // TITL, or the name of the CIF data block
     std::array<double, 6> cell{};     // a, b, c (A), alpha, beta, gamma (degrees)
     Source cell_source;
-    double wavelength = 0;            // A, 0 when not given
+    double wavelength = 0;            // A, of a SHELX CELL; 0 when not given
+    double diffrn_wavelength = 0;     // A, of a CIF (_diffrn_radiation_wavelength); 0 when not given
     gemmi::GroupOps group;            // point operators (identity first) and centering vectors
     Source group_source;              // empty when the file gives no symmetry
     std::string symbol;               // space-group symbol as the file gives it, may be empty
     Composition composition;
     gemmi::SmallStructure model;      // atoms, U in A^2
+    int atoms_line = 0;               // line of the first atom (or of the atom loop)
+    std::vector<std::string> model_warnings;  // what was passed over in the atoms; it matters when they are used
     bool chemical_occupancies = false;  // occupancies per chemical site (CIF), not per crystallographic one
     int hklf = 0;                     // HKLF code of a SHELX file (3 or 4), 0 when none
     double hklf_scale = 1;            // its scale of the measured values

@@ -1,8 +1,11 @@
 #include "import/elements.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+
+#include <gemmi/it92.hpp>
 
 #include "import/problem.h"
 
@@ -25,14 +28,24 @@ std::string symbol_letters(std::string_view s) {
     return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(s[0]))));
 }
 
+// A count as the composition keyword reads it, digits and a point without
+// an exponent, to four significant digits (at most six decimals); a count
+// of 1 is left out.
 std::string count_text(double n) {
     if (std::fabs(n - 1) < 1e-9) return "";
-    char buf[32];
-    if (std::fabs(n - std::round(n)) < 1e-6)
+    char buf[400];
+    if (std::fabs(n - std::round(n)) < 1e-6) {
         std::snprintf(buf, sizeof buf, "%.0f", n);
-    else
-        std::snprintf(buf, sizeof buf, "%.4g", n);
-    return buf;
+        return buf;
+    }
+    const int decimals = std::clamp(3 - static_cast<int>(std::floor(std::log10(std::fabs(n)))), 0, 6);
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, n);
+    std::string t = buf;
+    if (t.find('.') != std::string::npos) {
+        t.erase(t.find_last_not_of('0') + 1);
+        if (t.back() == '.') t.pop_back();
+    }
+    return t;
 }
 
 }  // namespace
@@ -46,7 +59,10 @@ ElementCount element_count(std::string_view symbol, const std::string& file, int
     const gemmi::El el = element_of(symbol);
     if (el == gemmi::El::X)
         bad_input(file, line, "unknown element '" + std::string(symbol.substr(0, 20)) + "'");
-    const gemmi::Element e(el);
+    if (!gemmi::IT92<double>::has(el))
+        bad_input(file, line, "element '" + std::string(symbol.substr(0, 20)) + "' has no X-ray form factor");
+    // Deuterium is hydrogen to X-rays and in the contents.
+    const gemmi::Element e(gemmi::is_hydrogen(el) ? gemmi::El::H : el);
     return {e.name(), 0, static_cast<double>(e.atomic_number())};
 }
 
@@ -82,10 +98,18 @@ std::vector<ElementCount> parse_formula(std::string_view formula, const std::str
 
 std::string composition_text(const Composition& c, bool per_formula_unit) {
     const double div = per_formula_unit && c.z > 0 ? c.z : 1.0;
-    std::string out;
+    // An element named twice (SFAC H and D) is written once, where it first
+    // stands.
+    std::vector<std::pair<std::string, double>> counts;
     for (const ElementCount& e : c.per_cell) {
-        if (e.count <= 0) continue;
-        out += (out.empty() ? "" : " ") + e.symbol + count_text(e.count / div);
+        auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& n) { return n.first == e.symbol; });
+        if (it == counts.end()) counts.emplace_back(e.symbol, e.count);
+        else it->second += e.count;
+    }
+    std::string out;
+    for (const auto& [symbol, count] : counts) {
+        const std::string n = count > 0 ? count_text(count / div) : "0";
+        if (n != "0") out += (out.empty() ? "" : " ") + symbol + n;
     }
     return out;
 }

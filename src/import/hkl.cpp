@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "import/plausible.h"
 #include "import/problem.h"
 
 namespace quilmo {
@@ -41,13 +42,22 @@ ReflectionFile read_hkl(const std::string& text, const std::string& file, int hk
     r.intensities = hklf != 3;
     r.kind = "HKLF " + std::to_string(hklf);
     const std::vector<std::string> lines = split_lines(text);
+    r.end_line = static_cast<int>(lines.size());
+    r.end = "the end of the file";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& l = lines[i];
         const int n = static_cast<int>(i) + 1;
+        // A blank line (a CR of a line end included) is no reflection and
+        // does not end the data: only a 0 0 0 line with something on it does.
+        if (l.find_first_not_of(" \r") == std::string::npos) continue;
         if (l.find('\t') != std::string::npos) bad_input(file, n, "a tab in a file of fixed columns");
         const int h[3] = {index_field(l, 0, file, n, "h"), index_field(l, 4, file, n, "k"),
                           index_field(l, 8, file, n, "l")};
-        if (h[0] == 0 && h[1] == 0 && h[2] == 0) break;
+        if (h[0] == 0 && h[1] == 0 && h[2] == 0) {
+            r.end_line = n;
+            r.end = "the end line 0 0 0";
+            break;
+        }
         Observation o;
         o.line = n;
         for (int a = 0; a < 3; ++a) {
@@ -59,6 +69,7 @@ ReflectionFile read_hkl(const std::string& text, const std::string& file, int hk
         }
         o.value = scale * value_field(l, 12, file, n, r.intensities ? "I" : "F");
         o.sigma = scale * value_field(l, 20, file, n, r.intensities ? "sigma(I)" : "sigma(F)");
+        if (o.sigma > 0) check_measurement(o.value, o.sigma, r.intensities, file, n);
         ++r.read;
         r.keep(o);
     }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,10 +34,25 @@ std::string format(const char* fmt, double v) {
     return buf;
 }
 
-std::string fline(const gemmi::Miller& h, double a, double b, double sigma) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "%4d%4d%4d %15.6f %15.6f %13.6f\n", h[0], h[1], h[2], a, b, sigma);
+// A value of an F line in `width` columns with six decimals, or in
+// exponent form (which the program reads there too) when the fixed form
+// would overflow the field or show a sigma as zero.
+std::string value(double v, int width, bool sigma) {
+    if (!std::isfinite(v)) throw RunStop("a value that is not finite cannot be written to the keyword file");
+    char buf[400];
+    const int n = std::snprintf(buf, sizeof buf, "%*.6f", width, v);
+    if (n <= width && !(sigma && v < 5e-7)) return buf;
+    std::snprintf(buf, sizeof buf, "%*.6E", width, v);
     return buf;
+}
+
+// Indices with a blank before each, however long they are.
+std::string fline(const gemmi::Miller& h, double a, double b, double sigma) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " %3d %3d %3d", h[0], h[1], h[2]);
+    std::string line = buf;
+    line.append(" ").append(value(a, 15, false)).append(" ").append(value(b, 15, false));
+    return line.append(" ").append(value(sigma, 13, true)).append("\n");
 }
 
 }  // namespace
@@ -76,7 +92,7 @@ std::string keyword_text(const KeywordFile& k) {
     // The formula labels the peaks of the final map, and the wavelength goes
     // into the SHELX file written beside it.
     if (!k.composition.empty())
-        t += "composition " + k.composition + (k.z > 0 ? " Z " + format("%g", k.z) : std::string()) + "\n";
+        t += "composition " + k.composition + (k.z > 0 ? " Z " + format("%.0f", k.z) : std::string()) + "\n";
     if (k.wavelength > 0) t += "wavelength " + format("%g", k.wavelength) + "\n";
     if (!k.algorithm.empty()) t += "initialdensity flat\nalgorithm " + k.algorithm + "\n";
     // Flipping normalised amplitudes, with a fresh start for an attempt that

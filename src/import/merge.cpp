@@ -18,9 +18,11 @@ struct Group {
 
 }  // namespace
 
-MergeResult merge(const ReflectionFile& data, const ReciprocalSymmetry& sym, const gemmi::UnitCell& cell) {
+MergeResult merge(const ReflectionFile& data, const ReciprocalSymmetry& sym, const gemmi::UnitCell& cell,
+                  Progress* progress) {
     std::map<gemmi::Miller, Group> groups;
     for (const Observation& o : data.obs) {
+        if (progress) progress->at(static_cast<std::size_t>(&o - data.obs.data()));
         const auto rep = sym.representative(o.h);
         Group& g = groups[rep.h];
         const double w = 1 / (o.sigma * o.sigma);

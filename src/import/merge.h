@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "run/progress.h"
 #include "import/reciprocal.h"
 #include "import/reflections.h"
 
@@ -28,6 +29,7 @@ struct MergeResult {
     double rint = 0;                                // sum |v - <v>| / sum v over those; 0 without any
 };
 
-MergeResult merge(const ReflectionFile& data, const ReciprocalSymmetry& sym, const gemmi::UnitCell& cell);
+MergeResult merge(const ReflectionFile& data, const ReciprocalSymmetry& sym, const gemmi::UnitCell& cell,
+                  Progress* progress = nullptr);
 
 }  // namespace quilmo

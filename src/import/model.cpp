@@ -1,6 +1,8 @@
 #include "import/model.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include <gemmi/it92.hpp>
 #include <gemmi/sfcalc.hpp>
@@ -12,6 +14,12 @@ namespace quilmo {
 namespace {
 
 constexpr double kDegree = 0.017453292519943295;
+constexpr double kPi = 3.141592653589793;
+
+// |Fc| below this share of the mean amplitude of the atoms (Wilson's
+// sqrt(sum f^2)) is zero but for rounding: a random structure gives it to
+// one reflection in a million or fewer.
+constexpr double kVanishing = 1e-6;
 
 // The model with the crystal's cell and all symmetry images but the
 // identity, as gemmi's calculator wants it.
@@ -29,21 +37,6 @@ gemmi::SmallStructure with_images(const Crystal& c) {
 
 }  // namespace
 
-void check_cell(const std::array<double, 6>& cell, const std::string& file, int line) {
-    for (int i = 0; i < 3; ++i)
-        if (!(cell[static_cast<std::size_t>(i)] > 0 && cell[static_cast<std::size_t>(i)] < 1e5))
-            bad_input(file, line, "the cell lengths must be positive");
-    double c[3];
-    for (int i = 0; i < 3; ++i) {
-        const double a = cell[static_cast<std::size_t>(3 + i)];
-        if (!(a > 0 && a < 180)) bad_input(file, line, "the cell angles must lie between 0 and 180 degrees");
-        c[i] = std::cos(a * kDegree);
-    }
-    // Volume squared over (abc)^2.
-    if (!(1 - c[0] * c[0] - c[1] * c[1] - c[2] * c[2] + 2 * c[0] * c[1] * c[2] > 1e-6))
-        bad_input(file, line, "the cell angles span no volume");
-}
-
 double u_equivalent(const gemmi::SMat33<double>& u, const std::array<double, 6>& cell) {
     const gemmi::UnitCell uc(cell);
     const double rl[3] = {uc.ar, uc.br, uc.cr};
@@ -58,7 +51,8 @@ double u_equivalent(const gemmi::SMat33<double>& u, const std::array<double, 6>&
     return sum / 3;
 }
 
-std::vector<std::complex<double>> model_structure_factors(const Crystal& c, const std::vector<gemmi::Miller>& hkl) {
+std::vector<std::complex<double>> model_structure_factors(const Crystal& c, const std::vector<gemmi::Miller>& hkl,
+                                                          Progress* progress) {
     const gemmi::SmallStructure s = with_images(c);
     for (const auto& site : s.sites)
         if (!gemmi::IT92<double>::has(site.element.elem))
@@ -66,7 +60,28 @@ std::vector<std::complex<double>> model_structure_factors(const Crystal& c, cons
     gemmi::StructureFactorCalculator<gemmi::IT92<double>> calc(s.cell);
     std::vector<std::complex<double>> out;
     out.reserve(hkl.size());
-    for (const gemmi::Miller& h : hkl) out.push_back(calc.calculate_sf_from_small_structure(s, h));
+    for (const gemmi::Miller& h : hkl) {
+        if (progress) progress->at(out.size());
+        out.push_back(calc.calculate_sf_from_small_structure(s, h));
+    }
+    return out;
+}
+
+std::vector<bool> vanishing(const Crystal& c, const std::vector<gemmi::Miller>& hkl,
+                            const std::vector<std::complex<double>>& fc, Progress* progress) {
+    const gemmi::UnitCell cell(c.cell);
+    std::vector<bool> out(hkl.size());
+    for (std::size_t k = 0; k < hkl.size(); ++k) {
+        if (progress) progress->at(k);
+        const double stol2 = cell.calculate_stol_sq(hkl[k]);
+        double sum = 0;
+        for (const auto& site : c.model.sites) {
+            const double f = gemmi::IT92<double>::get(site.element.elem).calculate_sf(stol2) *
+                             std::exp(-8 * kPi * kPi * site.u_iso * stol2);
+            sum += std::fabs(site.occ) * f * f;
+        }
+        out[k] = std::abs(fc[k]) < kVanishing * std::sqrt(sum * c.group.order());
+    }
     return out;
 }
 
@@ -78,10 +93,30 @@ void make_occupancies_crystallographic(Crystal& c) {
     c.chemical_occupancies = false;
 }
 
-double model_electrons(const Crystal& c) {
-    double sum = 0;
-    for (const auto& site : c.model.sites) sum += site.occ * site.element.atomic_number();
-    return sum * c.group.order();
+Composition atom_contents(const Crystal& c) {
+    Composition out;
+    if (c.model.sites.empty()) return out;
+    std::map<std::string, double> count;
+    for (const auto& site : c.model.sites) {
+        // Deuterium counts as hydrogen, as in a formula.
+        const gemmi::Element el = site.element.is_hydrogen() ? gemmi::Element(gemmi::El::H) : site.element;
+        count[el.name()] += site.occ * c.group.order();
+    }
+    // Hill's order, as in a formula: C and H first when there is carbon,
+    // then the others alphabetically.
+    std::vector<std::string> order;
+    if (count.count("C")) order = {"C", "H"};
+    for (const auto& [symbol, n] : count)
+        if (std::find(order.begin(), order.end(), symbol) == order.end()) order.push_back(symbol);
+    for (const std::string& symbol : order) {
+        if (!count.count(symbol)) continue;
+        ElementCount e{symbol, count[symbol], static_cast<double>(gemmi::Element(symbol).atomic_number())};
+        out.per_cell.push_back(e);
+        out.electrons += e.count * e.electrons;
+    }
+    out.z = c.composition.z;
+    out.source = {c.file, c.atoms_line, "the atoms"};
+    return out;
 }
 
 }  // namespace quilmo

@@ -9,13 +9,9 @@
 #include <gemmi/unitcell.hpp>
 
 #include "import/crystal.h"
+#include "run/progress.h"
 
 namespace quilmo {
-
-// A cell that describes a crystal: positive lengths, angles between 0 and
-// 180 degrees that span a volume.  Anything else ends the import with a
-// message naming file and line.
-void check_cell(const std::array<double, 6>& cell, const std::string& file, int line);
 
 // Ueq = (1/3) sum_ij U_ij a*_i a*_j (a_i . a_j) of anisotropic displacements
 // given on the reciprocal axes, A^2.
@@ -23,15 +19,23 @@ double u_equivalent(const gemmi::SMat33<double>& u, const std::array<double, 6>&
 
 // Calculated structure factors of the model at the given indices, in
 // electrons, with the crystal's symmetry.
-std::vector<std::complex<double>> model_structure_factors(const Crystal& c, const std::vector<gemmi::Miller>& hkl);
+std::vector<std::complex<double>> model_structure_factors(const Crystal& c, const std::vector<gemmi::Miller>& hkl,
+                                                          Progress* progress = nullptr);
+
+// The calculated structure factors that vanish, zero by symmetry but for
+// the rounding: their phase means nothing.
+std::vector<bool> vanishing(const Crystal& c, const std::vector<gemmi::Miller>& hkl,
+                            const std::vector<std::complex<double>>& fc, Progress* progress = nullptr);
 
 // Occupancies per crystallographic site: an atom on a special position
 // keeps the fraction of its site images that coincide (a CIF gives the
 // chemical occupancy).
 void make_occupancies_crystallographic(Crystal& c);
 
-// Electrons of all atoms in the cell: occupancy times atomic number, summed
-// over the symmetry images.
-double model_electrons(const Crystal& c);
+// The cell contents that the atoms give: per element the occupancies
+// summed over the symmetry images (the occupancies per crystallographic
+// site, see above), deuterium counted as hydrogen, the elements in Hill's
+// order; Z as the file gives it.  Empty without atoms.
+Composition atom_contents(const Crystal& c);
 
 }  // namespace quilmo

@@ -37,7 +37,8 @@ Options:
                     jana, jana+1, xplor
   --algorithm A     maximum entropy by DUAL (default) or S-S
   --seed N          random seed of charge flipping (default AUTO: the clock)
-  --electrons N     electrons per cell, when no file gives the contents
+  --electrons N     electrons per cell (before what the files give)
+  --dmin D          leave out the reflections with d < D A
   --hklf 3|4        the .hkl holds F (3) or I (4); default from the HKLF
                     instruction of the SHELX file, else 4
   --no-wilson       keep the measured scale of amplitudes without a model
@@ -114,6 +115,9 @@ ImportOptions parse_import_options(const std::vector<std::string>& args) {
         } else if (a == "--electrons") {
             o.electrons = real_number(value(), "command line", 0, "--electrons");
             if (!(o.electrons > 0)) usage_error("--electrons must be positive");
+        } else if (a == "--dmin") {
+            o.dmin = real_number(value(), "command line", 0, "--dmin");
+            if (!(o.dmin > 0 && o.dmin <= 100)) usage_error("--dmin must lie between 0 and 100 A");
         } else if (a == "--hklf") {
             const std::string v = value();
             if (v != "3" && v != "4") usage_error("--hklf must be 3 or 4");

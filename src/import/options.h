@@ -24,6 +24,7 @@ struct ImportOptions {
     bool force = false;         // overwrite an existing keyword file
     bool wilson = true;         // absolute scale by a Wilson plot when nothing else gives it
     double electrons = 0;       // per cell; 0: from the files
+    double dmin = 0;            // A: reflections with a smaller d are left out; 0: none
     int hklf = 0;               // 3 or 4; 0: from the SHELX file, else 4
 };
 

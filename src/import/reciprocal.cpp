@@ -9,6 +9,16 @@
 
 namespace quilmo {
 
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// Index triples examined one by one at most: about a second's work (10 to
+// 20 ns each, measured).
+constexpr double kMaxCounted = 1e8;
+
+}  // namespace
+
 ReciprocalSymmetry::ReciprocalSymmetry(const gemmi::GroupOps& group) : group_(group), table_(table_entry(group)) {}
 
 ReciprocalSymmetry::Representative ReciprocalSymmetry::representative(const gemmi::Miller& h) const {
@@ -43,19 +53,47 @@ std::array<int, 3> ReciprocalSymmetry::max_indices(const std::vector<gemmi::Mill
     return m;
 }
 
-int ReciprocalSymmetry::possible(const gemmi::UnitCell& cell, double dmin) const {
+double ReciprocalSymmetry::allowed_phase(const gemmi::Miller& h, double phase) const {
+    for (const gemmi::Op& op : group_.sym_ops) {
+        const gemmi::Miller hr = op.apply_to_hkl(h);
+        if (hr[0] != -h[0] || hr[1] != -h[1] || hr[2] != -h[2]) continue;
+        // F(-h) = F(h) exp(-2 pi i h.t) and F(-h) = F(h)*: phi = 180 h.t mod 180.
+        const double phi0 = 180.0 * (h[0] * op.tran[0] + h[1] * op.tran[1] + h[2] * op.tran[2]) / gemmi::Op::DEN;
+        return phi0 + 180 * std::round((phase - phi0) / 180);
+    }
+    return phase;
+}
+
+ReciprocalSymmetry::Possible ReciprocalSymmetry::possible(const gemmi::UnitCell& cell, double dmin,
+                                                          Progress* progress) const {
     const double limit = 1 / (dmin * dmin) * (1 + 1e-9);
     const int hmax = static_cast<int>(std::ceil(cell.a / dmin)), kmax = static_cast<int>(std::ceil(cell.b / dmin)),
               lmax = static_cast<int>(std::ceil(cell.c / dmin));
+    const double box = (2.0 * hmax + 1) * (2.0 * kmax + 1) * (2.0 * lmax + 1);
+    if (box > kMaxCounted) {
+        // Lattice points in the sphere, over the Laue group's order and the
+        // lattice points of the cell; the absences of screw axes and glide
+        // planes lie on lines and planes and are few against the rest.
+        const double points = 4 * kPi / 3 * cell.volume / (dmin * dmin * dmin);
+        const double laue = static_cast<double>(group_.sym_ops.size()) * (group_.is_centrosymmetric() ? 1 : 2);
+        return {points / (laue * static_cast<double>(group_.cen_ops.size())), true};
+    }
+    // With a table entry, the representative of an orbit is the member in
+    // the table's asymmetric unit: a test of a few comparisons.
+    std::optional<gemmi::ReciprocalAsu> asu;
+    if (table_) asu.emplace(table_);
     int count = 0;
     for (int h = -hmax; h <= hmax; ++h)
-        for (int k = -kmax; k <= kmax; ++k)
+        for (int k = -kmax; k <= kmax; ++k) {
+            if (progress) progress->at(static_cast<std::size_t>((h + hmax) * (2 * kmax + 1) + k + kmax));
             for (int l = -lmax; l <= lmax; ++l) {
                 const gemmi::Miller m{h, k, l};
-                if (m == gemmi::Miller{0, 0, 0} || cell.calculate_1_d2(m) > limit || absent(m)) continue;
-                if (representative(m).h == m) ++count;
+                if (m == gemmi::Miller{0, 0, 0} || cell.calculate_1_d2(m) > limit) continue;
+                if (asu ? !asu->is_in(m) : representative(m).h != m) continue;
+                if (!absent(m)) ++count;
             }
-    return count;
+        }
+    return {static_cast<double>(count), false};
 }
 
 }  // namespace quilmo

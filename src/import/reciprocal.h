@@ -9,6 +9,8 @@
 #include <gemmi/symmetry.hpp>
 #include <gemmi/unitcell.hpp>
 
+#include "run/progress.h"
+
 namespace quilmo {
 
 // The symmetry of reciprocal space: the group, and its table entry when it
@@ -32,11 +34,23 @@ public:
     bool centric(const gemmi::Miller& h) const { return group_.is_reflection_centric(h); }
     int epsilon(const gemmi::Miller& h) const { return group_.epsilon_factor(h); }
 
+    // The phase of a centric reflection is phi0 or phi0 + 180 degrees; this
+    // gives the one of the two nearest to `phase` (degrees), and any other
+    // reflection's phase as it is.
+    double allowed_phase(const gemmi::Miller& h, double phase) const;
+
     // The largest |h_i| along each axis over the orbits of the reflections.
     std::array<int, 3> max_indices(const std::vector<gemmi::Miller>& hkl) const;
 
-    // Unique reflections that are not absent with d >= dmin (000 excluded).
-    int possible(const gemmi::UnitCell& cell, double dmin) const;
+    // Unique reflections that are not absent with d >= dmin (000 excluded):
+    // counted one by one where that takes a second at most, else estimated
+    // from the volume of the sphere (a few per cent low in groups with many
+    // mirror planes, whose reflections on them have smaller orbits).
+    struct Possible {
+        double count = 0;
+        bool estimated = false;
+    };
+    Possible possible(const gemmi::UnitCell& cell, double dmin, Progress* progress = nullptr) const;
 
 private:
     gemmi::GroupOps group_;

@@ -26,6 +26,8 @@ struct ReflectionFile {
     std::vector<Observation> obs;
     int read = 0;              // reflections read (the end line not counted)
     int rejected = 0;          // left out: sigma <= 0, or a value not given
+    int end_line = 0;          // where the reading stopped (0: no single line)
+    std::string end;           // and why: "a 0 0 0 line", "the end of the file", ...
 
     // Keeps the observation, or counts it rejected when its sigma is not
     // positive, as refinement programs leave such lines out.

@@ -22,6 +22,7 @@ std::string num(const char* fmt, double v) {
 
 void print_report(std::ostream& out, const ImportReport& r) {
     for (const std::string& w : r.warnings) out << "Warning: " << w << '\n';
+    for (const std::string& n : r.notes) out << "Note: " << n << '\n';
     std::string files;
     for (const std::string& f : r.files) files += (files.empty() ? "" : ", ") + f;
     item(out, "Files read", files);
@@ -29,6 +30,8 @@ void print_report(std::ostream& out, const ImportReport& r) {
     item(out, "Group", r.group);
     item(out, "Reflections read", std::to_string(r.read));
     item(out, "Rejected (sigma <= 0)", std::to_string(r.rejected));
+    if (r.cut_d > 0)
+        item(out, "Resolution cut", std::to_string(r.cut) + num(" with d < %.4f A left out (--dmin)", r.cut_d));
     item(out, "Merged", std::to_string(r.merged) + " in Laue class " + r.laue +
                             (r.anomalous_merged ? " (Friedel mates merged: the anomalous signal is not used)" : ""));
     item(out, "Unique", std::to_string(r.unique));
@@ -38,7 +41,7 @@ void print_report(std::ostream& out, const ImportReport& r) {
                                        " with " + (r.intensities ? "I > 3 sigma(I)" : "F > 3 sigma(F)") + ")");
     for (const std::string& s : r.strong_list) item(out, "", s);
     item(out, "d_min", num("%.4f A", r.dmin));
-    item(out, "Completeness to d_min", num("%.1f %%", 100 * r.completeness));
+    item(out, "Completeness to d_min", num("%.1f %%", 100 * r.completeness) + (r.completeness_estimated ? " (estimated)" : ""));
     item(out, r.intensities ? "<I/sigma(I)>" : "<F/sigma(F)>", num("%.2f", r.i_over_sigma));
     item(out, "R_int", r.multiple > 0 ? num("%.4f", r.rint) + " (" + std::to_string(r.multiple) +
                                               " reflections measured more than once)"

@@ -13,10 +13,14 @@ struct ImportReport {
     std::string cell;                  // "7.7830 8.7364 ... (sucrose.ins)"
     std::string group;                 // "P 1 21 1, order 2, acentric"
     int read = 0, rejected = 0, merged = 0, unique = 0, absences = 0, strong_absences = 0;
+    int beyond = 0;                    // beyond the physical limit, left out (the warning names them)
+    double cut_d = 0;                  // --dmin, 0 when not given
+    int cut = 0;                       // left out by it
     std::vector<std::string> strong_list;  // the strongest absences, "h k l  I/sigma"
     std::string laue;                  // Laue class of the merge
     bool anomalous_merged = false;     // Friedel mates of an acentric structure merged
     double dmin = 0, completeness = 0, i_over_sigma = 0, rint = 0;
+    bool completeness_estimated = false;  // from the volume of the sphere, not counted
     int multiple = 0;
     bool intensities = true;
     std::string amplitudes;            // the rule used
@@ -26,6 +30,7 @@ struct ImportReport {
     std::array<int, 3> grid{};
     std::array<double, 3> edge{};      // voxel edge along each axis, A
     std::vector<std::string> warnings;
+    std::vector<std::string> notes;    // what was left out on purpose
     std::string written;
 };
 

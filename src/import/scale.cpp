@@ -30,7 +30,7 @@ double sum_f2(const Composition& c, double stol2) {
 
 WilsonScale wilson_scale(const std::vector<MergedReflection>& refl, const Composition& contents, const std::string& file) {
     if (contents.per_cell.empty())
-        bad_input(file, "a Wilson plot needs the atoms in the cell (SFAC/UNIT, or a formula and Z); "
+        bad_input(file, "a Wilson plot needs the contents of the cell (SFAC/UNIT, a formula and Z, or atoms); "
                         "give them, or --no-wilson");
     for (const ElementCount& e : contents.per_cell)
         if (!gemmi::IT92<double>::has(element_of(e.symbol))) bad_input(file, "no form factor for element " + e.symbol);

@@ -8,6 +8,7 @@
 #include "import/elements.h"
 #include "import/model.h"
 #include "import/operators.h"
+#include "import/plausible.h"
 #include "import/problem.h"
 
 namespace quilmo {
@@ -119,6 +120,10 @@ struct Reader {
     void cell(const Instruction& ins) {
         if (ins.words.size() < 8) bad_input(file, ins.line, "CELL needs the wavelength and six cell parameters");
         c.wavelength = number(ins.words[1], ins.line, "wavelength");
+        // 0 stands for a wavelength not known.
+        if (!(c.wavelength >= 0 && c.wavelength <= kMaxWavelength))
+            bad_input(file, ins.line, "the wavelength " + ins.words[1] + " A is no diffraction experiment's (0 to " +
+                                          std::to_string(static_cast<int>(kMaxWavelength)) + " A)");
         for (int k = 0; k < 6; ++k)
             c.cell[static_cast<std::size_t>(k)] = number(ins.words[static_cast<std::size_t>(k) + 2], ins.line, "cell");
         check_cell(c.cell, file, ins.line);
@@ -178,6 +183,7 @@ struct Reader {
         }
         if (!(site.u_iso >= 0)) bad_input(file, ins.line, "atom " + w[0] + " has a negative U");
         if (!site.element.is_hydrogen()) last_ueq = site.u_iso;
+        if (c.model.sites.empty()) c.atoms_line = ins.line;
         c.model.sites.push_back(site);
     }
 
@@ -187,8 +193,16 @@ struct Reader {
             bad_input(file, ins.line,
                       "HKLF " + std::to_string(c.hklf) + " is not read: only HKLF 4 (I) and HKLF 3 (F) data");
         if (ins.words.size() > 2) c.hklf_scale = number(ins.words[2], ins.line, "HKLF scale");
-        if (ins.words.size() > 11)
-            for (std::size_t k = 0; k < 9; ++k) c.hklf_matrix[k] = number(ins.words[k + 3], ins.line, "HKLF matrix");
+        if (!(c.hklf_scale > 0)) bad_input(file, ins.line, "the HKLF scale must be positive");
+        if (ins.words.size() > 11) {
+            auto& m = c.hklf_matrix;
+            for (std::size_t k = 0; k < 9; ++k) m[k] = number(ins.words[k + 3], ins.line, "HKLF matrix");
+            // A singular matrix would make different reflections one.
+            const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                               m[2] * (m[3] * m[7] - m[4] * m[6]);
+            if (!(std::fabs(det) > 1e-6))
+                bad_input(file, ins.line, "the HKLF matrix is singular: it would make different reflections one");
+        }
     }
 };
 
@@ -205,7 +219,10 @@ Crystal read_shelx(const std::string& text, const std::string& file) {
         } else if (cmd == "CELL") {
             r.cell(ins);
         } else if (cmd == "ZERR") {
-            if (ins.words.size() > 1) r.c.composition.z = r.number(ins.words[1], line, "Z");
+            if (ins.words.size() > 1) {
+                r.c.composition.z = r.number(ins.words[1], line, "Z");
+                check_formula_units(r.c.composition.z, file, line, "ZERR");
+            }
         } else if (cmd == "LATT") {
             r.latt = whole_number(ins.words.size() > 1 ? ins.words[1] : "", file, line, "LATT");
             r.latt_line = line;

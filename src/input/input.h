@@ -15,6 +15,9 @@ void initinput(RunState& st);
 // input file closed and the run state of the input complete.
 void input(RunState& st);
 
+// input after the run set-up: keyword registration and both reading passes.
+void readinput(RunState& st);
+
 // Checks and set-up after reading pass `pass` (1 or 2).
 void afterpass(RunState& st, int pass);
 

@@ -2,10 +2,12 @@
 // keywords.  Block keywords hand over to reflblocks.cpp and
 // symmetry_input.cpp.
 #include <cmath>
+#include <cstdio>
 
 #include "input/reader.h"
 #include "peaks/composition.h"
 #include "run/console.h"
+#include "run/limits.h"
 #include "textio/format.h"
 #include "textio/stop.h"
 #include "textio/text.h"
@@ -71,9 +73,22 @@ void h_realdimension(RunState& st, input_module& im, int& ios) {
     bounded_int(st, im, st.rdim, 1, 8, "Error, the real dimension must lie between 1 and 8!", ios);
 }
 
+// Every length of the cell (rdim of them, for a superspace run those of the
+// real cell) must be one a crystal can have.
 void h_cell(RunState& st, input_module& im, int& ios) {
     if (im.pass != 2) return;
     arrayreal(im.inbuffer, st.cell.data(), st.rdim * (st.rdim + 1) / 2, ios);
+    if (ios != 0) return;
+    for (int k = 1; k <= st.rdim; ++k) {
+        if (st.cell(k) >= kMinCellEdge && st.cell(k) <= kMaxCellEdge) continue;
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "Error, no crystal has a cell edge of %g A: every edge must lie between %g and %g A!",
+                      st.cell(k), kMinCellEdge, kMaxCellEdge);
+        errormsg(st, text);
+        ios = kKeywordError;
+        return;
+    }
 }
 
 void h_voxel(RunState& st, input_module& im, int& ios) {
@@ -91,7 +106,13 @@ void h_voxel(RunState& st, input_module& im, int& ios) {
     }
 }
 
-void h_electrons(RunState& st, input_module& im, int& ios) { onereal(im.inbuffer, st.charge, ios); }
+void h_electrons(RunState& st, input_module& im, int& ios) {
+    onereal(im.inbuffer, st.charge, ios);
+    if (ios == 0 && std::fabs(st.charge) > kMaxStructureFactor) {
+        errormsg(st, "Error, the electrons of the cell must not exceed 1e30!");
+        ios = kKeywordError;
+    }
+}
 
 void h_initialdensity(RunState& st, input_module& im, int&) {
     st.initrhotype = rest(im, kNameLen);

@@ -1,6 +1,7 @@
 #include "input/logreport.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "geometry/symmetry.h"
 #include "grid/voxels.h"
@@ -250,9 +251,12 @@ void operator_table(RunState& st, TextOut& out) {
 
 void listing_report(RunState& st) {
     TextOut out;
+    errno = 0;
     if (!open_run_file(out, trim(st.memreflfile), TextOut::Mode::Append)) {
+        const int reason = errno;
         errormsg(st, "Error, cannot open the .QLout file.");
-        throw RunStop();
+        errno = reason;
+        cannot_open(trim(st.memreflfile));
     }
     out.write("(A,A)", {"Title: ", st.title});
     // The whole name, blank-padded as far as the listing has always padded it.

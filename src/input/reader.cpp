@@ -196,6 +196,10 @@ void readpass(RunState& st, input_module& im) {
 
 void input(RunState& st) {
     initinput(st);
+    readinput(st);
+}
+
+void readinput(RunState& st) {
     input_module im;
     register_keywords(im);
     for (int pass = 1; pass <= im.passnr; ++pass) {

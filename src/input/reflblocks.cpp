@@ -6,6 +6,7 @@
 
 #include "input/reader.h"
 #include "run/console.h"
+#include "run/limits.h"
 #include "textio/text.h"
 
 namespace quilmo {
@@ -98,6 +99,11 @@ void fblock_pass2(RunState& st, input_module& im, int& ios) {
         }
         if (!(r.sigma > 0)) {
             bad_line(st, "fbegin", line, "sigma must be positive");
+            ios = kKeywordError;
+            continue;
+        }
+        if (std::fabs(r.a) > kMaxStructureFactor || std::fabs(r.b) > kMaxStructureFactor) {
+            bad_line(st, "fbegin", line, "A and B must not exceed 1e30");
             ios = kKeywordError;
             continue;
         }
@@ -196,6 +202,9 @@ void gblock_pass2(RunState& st, input_module& im, int& ios) {
                 ios = kKeywordError;
             } else if (!(sigma > 0)) {
                 bad_line(st, "gbegin", line, "sigma must be positive");
+                ios = kKeywordError;
+            } else if (std::fabs(g) > kMaxStructureFactor) {
+                bad_line(st, "gbegin", line, "G must not exceed 1e30");
                 ios = kKeywordError;
             }
             if (group > st.ggroups || member + 1 > st.sec.g.end) continue;  // rejected in pass 1

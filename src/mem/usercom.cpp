@@ -1,6 +1,11 @@
 #include "mem/usercom.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -55,6 +60,38 @@ bool read_value(RunState& st, std::string_view rest, std::string_view valflag) {
     return true;
 }
 
+enum class Look { Read, Empty, NotRegular, NotOpened };
+
+// The first line of the file `name` (without its line end), read from at
+// most kCommandBytes.  The open does not wait (a fifo opened for reading
+// waits for a writer), and what was opened must be a regular file.
+Look first_line(const std::string& name, std::string& line) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        struct stat sb {};
+        return ::stat(name.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode) ? Look::NotRegular : Look::NotOpened;
+    }
+    struct stat sb {};
+    if (::fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
+        ::close(fd);
+        return Look::NotRegular;
+    }
+    char buf[kCommandBytes];
+    std::size_t got = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf + got, sizeof buf - got);
+        if (n > 0) got += static_cast<std::size_t>(n);
+        if (n == 0 || got == sizeof buf || (n < 0 && errno != EINTR)) break;
+    }
+    ::close(fd);
+    line.assign(buf, got);
+    const std::size_t end = line.find('\n');
+    if (end == std::string::npos && got == 0) return Look::Empty;
+    if (end != std::string::npos) line.resize(end);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return Look::Read;
+}
+
 }  // namespace
 
 bool usercom(RunState& st, std::string_view key, std::string_view valflag) {
@@ -63,19 +100,28 @@ bool usercom(RunState& st, std::string_view key, std::string_view valflag) {
     std::error_code ec;
     if (!std::filesystem::exists(name, ec)) return false;
 
-    TextIn in;
-    if (!in.open(name)) {
-        st.log.write("(3a)", {"Cannot open the file ", name, "although it exists. Ignoring it."});
-        return false;
-    }
     std::string line;
-    bool ok = in.readline(line) == kReadOk;
+    bool ok = false;
+    switch (first_line(name, line)) {
+        case Look::NotRegular:
+            if (!st.comignored)
+                st.log.write("(3a)", {"The file ", name, " is not a regular file. Ignoring it."});
+            st.comignored = true;
+            return false;
+        case Look::NotOpened:
+            st.log.write("(3a)", {"Cannot open the file ", name, "although it exists. Ignoring it."});
+            return false;
+        case Look::Read:
+            ok = true;
+            break;
+        case Look::Empty:
+            break;
+    }
     if (ok) {
         const std::string buffer = fixed(line, kLineLen);
         const std::size_t n = static_cast<std::size_t>(idel(key));
         if (buffer.compare(0, n, key, 0, n) != 0) {
             // Another command (or one still being written): it waits for a later look.
-            in.close();
             return false;
         }
         // A file name is taken from the whole line, not from the padded
@@ -85,14 +131,12 @@ bool usercom(RunState& st, std::string_view key, std::string_view valflag) {
                                          : std::string_view(buffer).substr(n),
                         valflag);
         if (ok) {
-            in.close();
             if (!delete_file(name)) log_undeletable(st, name);
             return true;
         }
     }
     st.log.write("(3a)", {"Reading error or invalid key/value in the ", name,
                           ". Ignoring it and deleting."});
-    in.close();
     if (!delete_file(name)) log_undeletable(st, name);
     return false;
 }

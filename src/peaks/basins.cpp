@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <tuple>
 
 namespace quilmo {
@@ -14,16 +15,27 @@ namespace {
 // Arithmetic, not a choice, so that the compiler runs several voxels at
 // once: it keeps a conditional store as a branch.  Not inlined: the
 // promise that the rows do not overlap would be lost.  A step is taken only
-// to a strictly higher neighbour (the best starts at 0), so every ascent
-// ends, NaN values or not.
+// to a strictly higher neighbour (the best starts at 0).  On a map that
+// holds values which are no finite numbers (kGuard), such a neighbour is
+// never a target: nb - nb, 0 for finite values alone, makes the slope to
+// it a NaN, which counts as -infinity, so that it is never better and never
+// takes the place of the best.  Every ascent rises and ends, whatever the
+// map holds; a map of numbers alone is spared the extra work.
+template <bool kGuard>
 [[gnu::noinline]] void steeper(const double* __restrict nb, const double* __restrict cur,
                                double* __restrict best, double* __restrict dir, int lo, int hi, double wo,
                                double o) {
+    constexpr double kNone = -std::numeric_limits<double>::infinity();
     for (int i = lo; i < hi; ++i) {
-        const double s = (nb[i] - cur[i]) * wo, b0 = best[i];
+        double s = (nb[i] - cur[i]) * wo;
+        if constexpr (kGuard) {
+            s += nb[i] - nb[i];
+            s = s == s ? s : kNone;
+        }
+        const double b0 = best[i];
         const double better = s > b0;
         dir[i] += better * (o - dir[i]);
-        best[i] = std::max(s, b0);  // this order is a single instruction; a NaN is never better
+        best[i] = std::max(s, b0);  // this order is a single instruction
     }
 }
 
@@ -49,6 +61,7 @@ Basins gridbasins(const double* rho, const std::array<int, 3>& nv, const std::ar
     // a row have a neighbour across the edge.  The loops find the steepest
     // strictly higher neighbour; a voxel left without one steps to an equal
     // neighbour of higher index, if it has one.
+    const bool numbers = std::all_of(rho, rho + n, [](double v) { return std::isfinite(v); });
     Basins b;
     b.of.resize(static_cast<std::size_t>(n));
     int* const up = b.of.data();  // the step of each voxel, then its label
@@ -75,11 +88,11 @@ Basins gridbasins(const double* rho, const std::array<int, 3>& nv, const std::ar
                     const double* nb = rho + row[r] + (a - 1);
                     const double wo = w[a + 3 * r], o = a + 3 * r;
                     const int lo = a == 0 ? 1 : 0, hi = a == 2 ? nx - 1 : nx;
-                    steeper(nb, cur, best, dir, lo, hi, wo, o);
+                    (numbers ? steeper<false> : steeper<true>)(nb, cur, best, dir, lo, hi, wo, o);
                     if (a == 1) continue;
                     const int i = a == 0 ? 0 : nx - 1;
-                    const double s = (rho[neighbour(i, a, r)] - cur[i]) * wo;
-                    if (s > best[i]) best[i] = s, dir[i] = o;
+                    const double to = rho[neighbour(i, a, r)], s = (to - cur[i]) * wo;
+                    if (s > best[i] && std::isfinite(to)) best[i] = s, dir[i] = o;
                 }
             for (int i = 0; i < nx; ++i) {
                 const long v = row[4] + i;
@@ -90,7 +103,7 @@ Basins gridbasins(const double* rho, const std::array<int, 3>& nv, const std::ar
                 } else {
                     for (int o = 0; o < 27 && u == v; ++o) {
                         const long t = neighbour(i, o % 3, o / 3);
-                        if (rho[t] == cur[i] && t > v) u = t;
+                        if (rho[t] == cur[i] && t > v && std::isfinite(cur[i])) u = t;
                     }
                 }
                 up[v] = static_cast<int>(u);
@@ -98,8 +111,9 @@ Basins gridbasins(const double* rho, const std::array<int, 3>& nv, const std::ar
         }
 
     // In the same array a label m is held as -(m + 1), a step as the voxel
-    // it goes to.  Every ascent rises strictly in (value, index), so it ends
-    // at a maximum; the path is labelled on a second walk.
+    // it goes to.  Every ascent rises strictly in (value, index) through
+    // finite values, so it ends at a maximum; the path is labelled on a
+    // second walk.
     for (long v = 0; v < n; ++v)
         if (up[v] == v) {
             up[v] = -static_cast<int>(b.maxima.size()) - 1;

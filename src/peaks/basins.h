@@ -16,7 +16,8 @@ struct Basins {
 // `rho` holds nvox[0]*nvox[1]*nvox[2] values, the first axis fastest; `g`
 // is the direct metric (A^2, row-major), which weighs the steps to the
 // neighbours by their lengths.  Equal values are ordered by voxel index, so
-// that a plateau has one maximum and every ascent ends.
+// that a plateau has one maximum and every ascent ends; a voxel whose value
+// is not a finite number is never stepped to.
 Basins gridbasins(const double* rho, const std::array<int, 3>& nvox, const std::array<double, 9>& g);
 
 // The basins of the weak maxima (`strong` false) joined to the strong ones:

@@ -13,7 +13,9 @@ namespace {
 
 // The images of the peaks under every operator, sorted into bins at least
 // `radius` wide along each axis, so that the images near a point are found
-// without looking at all of them.
+// without looking at all of them.  There are never more bins than images:
+// in a large cell, bins of the radius alone would outnumber them by far
+// (some 10^10 for edges of 10,000 A), and a wider bin finds the same images.
 class ImageBins {
 public:
     struct Entry {
@@ -22,9 +24,16 @@ public:
     };
 
     ImageBins(const Frame& f, const std::vector<Peak>& peaks, double radius) {
-        for (int i = 0; i < 3; ++i)
-            nb_[i] = std::max(1, static_cast<int>(std::floor(1 / (radius * f.rlen[i]))));
-        bins_.resize(static_cast<std::size_t>(nb_[0] * nb_[1] * nb_[2]));
+        const double images = std::max<double>(1, static_cast<double>(peaks.size() * f.ops.size()));
+        double nb[3];
+        for (int i = 0; i < 3; ++i) nb[i] = std::clamp(std::floor(1 / (radius * f.rlen[i])), 1.0, images);
+        while (nb[0] * nb[1] * nb[2] > images) {
+            const int widest = static_cast<int>(std::max_element(nb, nb + 3) - nb);
+            nb[widest] = std::max(1.0, std::floor(nb[widest] / 2));
+        }
+        for (int i = 0; i < 3; ++i) nb_[i] = static_cast<int>(nb[i]);
+        bins_.resize(static_cast<std::size_t>(nb_[0]) * static_cast<std::size_t>(nb_[1]) *
+                     static_cast<std::size_t>(nb_[2]));
         for (std::size_t j = 0; j < peaks.size(); ++j)
             for (std::size_t o = 0; o < f.ops.size(); ++o) {
                 const Vec3 y = image(f.ops[o], peaks[j].x);

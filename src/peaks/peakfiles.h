@@ -14,6 +14,7 @@ namespace quilmo {
 
 // What the files say besides the peaks.
 struct ModelInfo {
+    std::string run;               // the title the files are named after, without a folder: the SHELX TITL
     std::string title;             // the run title, else the file title
     std::string name;              // the file stem, the CIF's data block
     std::string map;               // the density file the peaks were taken from

@@ -1,13 +1,19 @@
 #include "peaks/search.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "peaks/composition.h"
 #include "peaks/peakfiles.h"
 #include "run/console.h"
+#include "textio/stop.h"
 #include "textio/text.h"
+#include "textio/whole_file.h"
 
 namespace quilmo {
 
@@ -40,16 +46,36 @@ std::string free_stem(const std::string& title) {
     return "";
 }
 
-// Creates `name`, which must not exist, holding `text`; a failed write
-// leaves no file behind.
-bool write_new(const std::string& name, const std::string& text) {
-    std::FILE* fp = std::fopen(name.c_str(), "wx");
-    if (!fp) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), fp) == text.size();
-    const bool closed = std::fclose(fp) == 0;
-    if (written && closed) return true;
-    std::remove(name.c_str());
-    return false;
+// Creates `name`, which must not exist, holding `text`, under a temporary
+// name first.  Empty when written, else the system's reason.
+std::string write_new(const std::string& name, const std::string& text) {
+    clear_io_error();
+    if (create_part(name)) {
+        std::FILE* fp = std::fopen(part_name(name).c_str(), "wb");
+        if (fp) {
+            const bool written = std::fwrite(text.data(), 1, text.size(), fp) == text.size();
+            if (!written) note_io_error();
+            const bool closed = std::fclose(fp) == 0;
+            if (written && !closed) note_io_error();
+            if (written && closed && publish_part(name)) return "";
+        } else {
+            note_io_error();
+        }
+        discard_part(name);
+    }
+    const int reason = last_io_error();
+    return reason != 0 ? std::strerror(reason) : "write failed";
+}
+
+// The first voxel of the map whose value is not a finite number, and their
+// count; the count is 0 for a map that can be searched.
+std::pair<long, long> not_finite(const double* rho, long n) {
+    long first = -1, count = 0;
+    for (long v = 0; v < n; ++v)
+        if (!std::isfinite(rho[v])) {
+            if (count++ == 0) first = v;
+        }
+    return {first, count};
 }
 
 void log_report(RunState& st, const std::vector<std::string>& lines) {
@@ -84,8 +110,9 @@ double cut_fraction(const Composition& c) {
                       : std::min(kCutFraction, 0.5 * std::pow(static_cast<double>(light) / heavy, 1.5));
 }
 
-// The peaks of rho, labelled by the composition when one is given, and what
-// the files say besides them; `doubt` is what contradicts the composition.
+// The peaks of a map of finite numbers, labelled by the composition when one
+// is given, and what the files say besides them; `doubt` is what
+// contradicts the composition.
 struct Labelled {
     PeakTable t;
     ModelInfo m;
@@ -104,14 +131,16 @@ Labelled labelled(const RunState& st, const Frame& f) {
     // the F(000) of the data's scale.
     const double given = st.inputcharge > 0 ? st.inputcharge : st.charge;
     const double electrons = given > 0 ? given : positive;
-    l.limit = st.npeaks > 0 ? st.npeaks : default_peak_limit(electrons);
+    l.limit = std::min(st.npeaks > 0 ? st.npeaks : default_peak_limit(electrons),
+                       max_peak_limit(st.cell(st.cellcon)));
     ModelInfo& m = l.m;
     std::string error;
     const bool composition =
         !blank(st.composition) && parse_composition(trim(st.composition), m.composition, error);
     l.t = findpeaks(f, rho, l.limit, composition ? cut_fraction(m.composition) : kCutFraction);
 
-    m.title = blank(st.title) ? trim(st.filetitle) : trim(st.title);
+    m.run = std::filesystem::path(trim(st.filetitle)).filename().string();
+    m.title = blank(st.title) ? m.run : trim(st.title);
     m.map = st.summary.density_files.empty() ? trim(st.outrhofile) : st.summary.density_files.back();
     for (int i = 0; i < 6; ++i) m.cell[static_cast<std::size_t>(i)] = st.cell(i + 1);
     m.volume = st.cell(st.cellcon);
@@ -132,8 +161,13 @@ int default_peak_limit(double electrons) {
     return std::max(1, static_cast<int>(std::ceil(1.5 * electrons / 6)));
 }
 
+int max_peak_limit(double volume) {
+    return static_cast<int>(std::clamp(std::floor(kMaxPeaksPerVolume * volume), 1.0, double(INT_MAX)));
+}
+
 std::string compositiondoubt(const RunState& st) {
-    if (st.sdim != 3 || st.rdim != 3 || blank(st.composition)) return "";
+    if (st.sdim != 3 || st.rdim != 3 || blank(st.composition) || not_finite(st.rho.data(), st.nvoxtot).second > 0)
+        return "";
     return labelled(st, frame_of(st)).doubt;
 }
 
@@ -141,6 +175,20 @@ void peaksearch(RunState& st) {
     if (st.npeaks == 0) return;
     if (st.sdim != 3 || st.rdim != 3) {
         log_report(st, {"Peak search: the search covers 3-D maps only; none for this map."});
+        return;
+    }
+    const double* rho = st.rho.data();
+    // Steepest ascent and the fits need numbers: a map holding infinities
+    // or NaNs (a synthesis that overflowed, an iteration that diverged) has
+    // no peaks to speak of.
+    if (const auto [first, count] = not_finite(rho, st.nvoxtot); count > 0) {
+        const std::string line = format(
+            "Peak search: the map holds %ld values that are not finite numbers "
+            "(the first at voxel %ld); it is not searched.",
+            count, first);
+        log_report(st, {line});
+        *st.con << line << '\n';
+        st.summary.warnings.push_back(line);
         return;
     }
     const Frame f = frame_of(st);
@@ -168,26 +216,33 @@ void peaksearch(RunState& st) {
         format("Map total: %.3f electrons per cell, %.3f of them in the basins of the listed peaks", t.total,
                listed)};
 
+    // A file that cannot be written stops the run, as every run file does;
+    // what was written before stays, whole, and is named in the summary.
     const std::string stem = free_stem(trim(st.filetitle));
-    std::vector<std::string> written;
+    std::vector<std::string>& written = st.summary.peak_files;
+    std::string failed;
     if (stem.empty()) {
         lines.push_back("Error! No free name for the peak files (qlpeaks00 to qlpeaks98 are taken).");
+        failed = trim(st.filetitle) + kExtensions[0] + ": no free name (qlpeaks00 to qlpeaks98 are taken)";
     } else {
         m.name = stem;
         const std::string texts[] = {peak_table_text(f, t, m), shelx_text(f, t, m), model_cif_text(f, t, m)};
         const char* what[] = {"Peak table", "SHELX file", "Model CIF"};
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 3 && failed.empty(); ++k) {
             const std::string name = stem + kExtensions[k];
-            if (write_new(name, texts[k])) {
+            const std::string reason = write_new(name, texts[k]);
+            if (reason.empty()) {
                 written.push_back(name);
                 lines.push_back(std::string(what[k]) + " written to file " + name);
             } else {
                 lines.push_back(std::string("Error! Cannot write the ") + what[k] + " " + name + "!");
+                failed = name + ": " + reason;
             }
         }
     }
     for (const std::string& d : st.summary.doubts) lines.push_back("Doubtful: " + d);
     log_report(st, lines);
+    if (!failed.empty()) throw RunStop("Error! Cannot write the file " + failed);
     std::string say =
         "Peak search: " + std::to_string(t.peaks.size()) + (t.peaks.size() == 1 ? " peak" : " peaks");
     for (std::size_t k = 0; k < written.size(); ++k) say += (k ? ", " : " in ") + written[k];
@@ -199,7 +254,6 @@ void peaksearch(RunState& st) {
         records.push_back(
             {p.label, p.element, {p.x[0], p.x[1], p.x[2]}, p.height, p.electrons, p.copies, p.site});
     st.summary.peaks = records;
-    st.summary.peak_files = written;
 }
 
 }  // namespace quilmo

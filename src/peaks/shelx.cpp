@@ -135,7 +135,7 @@ ShelxSymmetry shelx_symmetry(const Frame& f) {
 std::string shelx_text(const Frame& f, const PeakTable& t, const ModelInfo& m) {
     std::string out;
     char buf[160];
-    out += ("TITL " + m.title).substr(0, 80) + "\n";
+    out += ("TITL " + m.run).substr(0, 80) + "\n";
     for (const std::string& d : m.doubts) remark(out, "Doubtful: " + d);
     std::snprintf(buf, sizeof buf, "CELL %7.5f %9.4f %9.4f %9.4f %8.3f %8.3f %8.3f", m.wavelength, m.cell[0],
                   m.cell[1], m.cell[2], m.cell[3], m.cell[4], m.cell[5]);
@@ -171,23 +171,24 @@ std::string shelx_text(const Frame& f, const PeakTable& t, const ModelInfo& m) {
             if (element == element_symbol(units[k].first)) return static_cast<int>(k) + 1;
         return 1;
     };
-    // Atoms, then the Q-peaks with their heights, as a refinement program
-    // writes them.  The occupancy is fixed (10 +) at the share of the site:
-    // 1 on a general position.
+    // The atoms, then, after END, the Q-peaks with their heights, as a
+    // refinement program writes them: a reader takes the model up to END
+    // and the peaks as the map's suggestions.  The occupancy is fixed
+    // (10 +) at the share of the site: 1 on a general position.
     for (const Peak& p : t.peaks) {
         if (p.element.empty()) continue;
         std::snprintf(buf, sizeof buf, "%-5s %2d %11.6f %11.6f %11.6f %11.5f %8.5f", p.label.c_str(),
                       sfac_number(p.element), p.x[0], p.x[1], p.x[2], 10.0 + 1.0 / p.site, 0.05);
         put(out, buf);
     }
+    put(out, "HKLF 4");
+    put(out, "END");
     for (const Peak& p : t.peaks) {
         if (!p.element.empty()) continue;
         std::snprintf(buf, sizeof buf, "%-5s %2d %11.6f %11.6f %11.6f %11.5f %8.5f %8.2f", p.label.c_str(), 1,
                       p.x[0], p.x[1], p.x[2], 10.0 + 1.0 / p.site, 0.05, p.height);
         put(out, buf);
     }
-    put(out, "HKLF 4");
-    put(out, "END");
     return out;
 }
 

@@ -47,6 +47,11 @@ inline constexpr double kContactDistance = 3.0;  // A, neighbours listed per pea
 inline constexpr double kSpecialDistance = 0.2;  // A, a peak this near a special position is put on it
 inline constexpr double kMergeDistance = 0.5;    // A, a symmetry image this near a maximum is that maximum
 inline constexpr double kBondDistance = 2.3;     // A, peaks this near join one fragment of the model
+// No crystal holds more than about 0.2 atoms per A^3 (diamond 0.18, the
+// hydrides a little more): a list of more than one peak per A^3 of the cell
+// would be noise, and the neighbours within kContactDistance of every peak
+// would grow without bound.
+inline constexpr double kMaxPeaksPerVolume = 1.0;
 // Peaks lower than this fraction of the highest are not listed, and their
 // basins join those of the listed ones.  In the sucrose maps every atom
 // stands above 55 % of the highest peak, the noise below 11 % (Fourier and

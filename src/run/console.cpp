@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "textio/stop.h"
@@ -72,11 +74,19 @@ bool open_run_file(TextOut& out, const std::string& name, TextOut::Mode mode) {
     return true;
 }
 
+void cannot_open(const std::string& name) {
+    const int reason = errno != 0 ? errno : ENOENT;
+    throw RunStop("Error! Cannot write the file " + name + ": " + std::strerror(reason));
+}
+
 void open_log(RunState& st, TextOut::Mode mode) {
     if (st.log.is_open()) return;
+    errno = 0;
     if (!open_run_file(st.log, trim(st.logfile), mode)) {
+        const int reason = errno;
         errormsg(st, "Error opening log file. Check the access rights!");
-        throw RunStop();
+        errno = reason;
+        cannot_open(trim(st.logfile));
     }
 }
 

@@ -46,10 +46,16 @@ std::string with_extension(const std::string& base, int pos, std::string_view ex
 // behind a cut file.  False when the file cannot be opened.
 bool open_run_file(TextOut& out, const std::string& name, TextOut::Mode mode);
 
+// The stop of a run file that could not be opened: "Error! Cannot write the
+// file <name>: <reason>", the reason from errno (ENOENT when the open left
+// none, as a file that must exist and is gone does).  Call it right after
+// the failed open.
+[[noreturn]] void cannot_open(const std::string& name);
+
 // Opens the log for appending unless a step holds it open already.  The run
 // set-up creates it (Append); the writers after the log report need the log
 // of this run to exist (Old).  A log that cannot be opened ends the run: the
-// console message, then a stop without a message.
+// console message, then a stop that names the file and the reason.
 void open_log(RunState& st, TextOut::Mode mode = TextOut::Mode::Old);
 
 }  // namespace quilmo

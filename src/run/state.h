@@ -247,6 +247,7 @@ struct RunState {
     double sumdeltaf = 0, sumdeltag = 0, sumdeltafsq = 0, sumdeltagsq = 0;
     double sumdeltaabsf = 0;         // amplitude differences of the last flipping cycle
     com_type com;                    // value of the last user command
+    bool comignored = false;         // the log has said that the command file is no regular file
 
     // ---- run summary file ----
     RunSummary summary;              // iteration end, cycle table, density files written

@@ -67,6 +67,7 @@ struct RunSummary {
     // Why the result is doubtful ("No attempt has converged", the peaks
     // contradicting the composition), as the console and the SHELX file say it.
     std::vector<std::string> doubts;
+    std::vector<std::string> warnings;       // what the run left undone although it ended, one line each
 };
 
 }  // namespace quilmo

@@ -11,15 +11,22 @@
 #include "mem/iteration.h"
 #include "mem/rfactor.h"
 #include "peaks/search.h"
+#include "run/interrupt.h"
 #include "sequence/meminit.h"
 
 namespace quilmo {
 
-void mainsequence(RunState& st) {
-    input(st);
+// A signal asks the run to end at the next of the checks between the steps
+// (and within the long ones), so that no file is left half written.
+void mainsequence(RunState& st, const std::function<void()>& started) {
+    initinput(st);
+    if (started) started();
+    readinput(st);
+    stop_if_interrupted();
     fftinit(st);
     meminit(st);
     rfactorinit(st);
+    stop_if_interrupted();
     if (st.fourier) {
         ft(st);
         expandrho(st);
@@ -38,8 +45,11 @@ void mainsequence(RunState& st) {
             expandrho(st);
         }
     }
+    stop_if_interrupted();
     rhowrite(st);
+    stop_if_interrupted();
     peaksearch(st);
+    stop_if_interrupted();
     if (st.performmem) diffour(st);
     st.hst.close();
     st.log.close();

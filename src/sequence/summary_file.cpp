@@ -1,5 +1,7 @@
 #include "sequence/summary_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -11,6 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <streambuf>
 
+#include "run/console.h"
+#include "run/interrupt.h"
 #include "run/version.h"
 #include "sequence/driver.h"
 #include "textio/stop.h"
@@ -113,6 +117,18 @@ std::string summary_name(const RunState& st) {
     return log.substr(0, log.size() - ext.size()) + ".QLsum.json";
 }
 
+// The log, too, tells where an interrupted run ended; as far as the log
+// can be written, for the run ends in any case.
+void log_interruption(RunState& st, const std::string& message) {
+    try {
+        if (!st.log.is_open() && !open_run_file(st.log, trim(st.logfile), TextOut::Mode::Old)) return;
+        st.log.write("(A)", {""});
+        st.log.write("(A)", {message + "."});
+        st.log.close();
+    } catch (const RunStop&) {
+    }
+}
+
 std::string stop_text(const RunStop& stop, const ConsoleTail& tail) {
     if (!stop.message().empty()) return stop.message();
     // The console lines from the first error line on say why; without an
@@ -125,9 +141,9 @@ std::string stop_text(const RunStop& stop, const ConsoleTail& tail) {
     return text;
 }
 
-// Writes the summary; the system's reason when it could not be written,
-// empty otherwise.
-std::string write_file(const RunState& st, const RunEnd& end) {
+// Writes the summary `text`; the system's reason when it could not be
+// written, empty otherwise.
+std::string write_file(const RunState& st, const std::string& text) {
     const std::string name = summary_name(st);
     if (name.empty()) return "";
     // Written aside and renamed, so a reader never sees half a summary.
@@ -136,7 +152,7 @@ std::string write_file(const RunState& st, const RunEnd& end) {
     bool written = false;
     {
         std::ofstream f(part, std::ios::trunc);
-        f << summary_json(st, end) << '\n';
+        f << text << '\n';
         f.close();
         written = !f.fail();
     }
@@ -261,7 +277,23 @@ Json chargeflip_part(const RunState& st) {
     return part;
 }
 
+std::string started(const RunState& st) {
+    return st.year + "-" + st.month + "-" + st.day + "T" + st.hour + ":" + st.minutes + ":" + st.seconds;
+}
+
 }  // namespace
+
+std::string running_json(const RunState& st) {
+    Json j;
+    j["program"] = "quilmo";
+    j["version"] = version();
+    j["input_file"] = trim(st.inputfile);
+    j["started"] = started(st);
+    j["end"] = "running";
+    j["exit_status"] = nullptr;
+    j["process_id"] = ::getpid();
+    return utf8_dump(j, 2);
+}
 
 std::string summary_json(const RunState& st, const RunEnd& end) {
     Json j;
@@ -270,13 +302,14 @@ std::string summary_json(const RunState& st, const RunEnd& end) {
     j["input_file"] = trim(st.inputfile);
     j["title"] = trim(st.title);
     j["run_kind"] = run_kind(st);
-    j["started"] =
-        st.year + "-" + st.month + "-" + st.day + "T" + st.hour + ":" + st.minutes + ":" + st.seconds;
-    if (end.stopped)
+    j["started"] = started(st);
+    if (end.signal != 0)
+        j["end"] = "interrupted";
+    else if (end.stopped)
         j["end"] = "stopped";
     else
         j["end"] = st.summary.iteration_end.empty() ? "normal" : st.summary.iteration_end;
-    j["exit_status"] = end.stopped ? 1 : 0;
+    j["exit_status"] = end.signal != 0 ? 128 + end.signal : end.stopped ? 1 : 0;
     if (end.stopped) j["message"] = end.message;
     // The grid, the cell and the operators are known once the input has
     // been read to its end.
@@ -300,6 +333,7 @@ std::string summary_json(const RunState& st, const RunEnd& end) {
     if (st.flipcharge) j["charge_flipping"] = chargeflip_part(st);
     j["doubts"] = st.summary.doubts;
     if (st.summary.peaks) j["peaks"] = mark_value(kPeakRowsMark);
+    if (!st.summary.warnings.empty()) j["warnings"] = st.summary.warnings;
     Json files = Json::array();
     for (const std::string& f : end.run_files) files.push_back(f);
     for (const std::string& f : st.summary.density_files) files.push_back(f);
@@ -328,6 +362,13 @@ void summarized_run(RunState& st) {
         RunEnd end;
         end.stopped = stopped;
         end.message = message;
+        end.signal = stopped ? interrupt_signal() : 0;
+        if (end.signal != 0) {
+            end.message = "Interrupted by " + interrupt_name();
+            if (st.performmem && !st.summary.cycles.empty() && st.summary.iteration_end.empty())
+                st.summary.iteration_end = "interrupted";
+            log_interruption(st, end.message);
+        }
         end.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         for (const std::string& name : run_file_names(st)) {
             const Seen now = look(name);
@@ -336,10 +377,16 @@ void summarized_run(RunState& st) {
             if (now.exists && (!then.exists || now.size != then.size || now.time != then.time))
                 end.run_files.push_back(name);
         }
-        return write_file(st, end);
+        return write_file(st, summary_json(st, end));
+    };
+    // The summary of an earlier run must not stand while this one runs: a
+    // script would read its end as this run's.
+    auto under_way = [&] {
+        const std::string failed = write_file(st, running_json(st));
+        if (!failed.empty()) throw RunStop("Error! Cannot write the file " + failed);
     };
     try {
-        mainsequence(st);
+        mainsequence(st, under_way);
     } catch (const RunStop& stop) {
         finish(true, stop_text(stop, tail));
         throw;

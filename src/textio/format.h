@@ -140,7 +140,7 @@ public:
     enum class Mode {
         Append,   // created if missing, positioned at its end
         Old,      // must exist, positioned at its end
-        New,      // must not exist yet
+        New,      // must not exist yet; written aside, named when closed whole (textio/whole_file.h)
         Replace,  // created or truncated
     };
 
@@ -155,7 +155,9 @@ public:
     bool open(const std::string& path, Mode mode);
     // Ends an open record and closes; false when the file could not be
     // written out.  Closing a closed unit is harmless and returns true.  The
-    // console is only flushed and stays usable.
+    // console is only flushed and stays usable.  A New file takes its name
+    // here, and only when every write to it succeeded; otherwise, and when
+    // the unit goes without a close (a stop on the way), it is removed.
     bool close();
     bool is_open() const { return os_ != nullptr; }
 
@@ -183,6 +185,8 @@ private:
     std::string path_;
     bool pending_ = false;  // a record has been started and not ended
     bool stop_ = false;     // failures stop the run
+    bool part_ = false;     // a New file, written under its temporary name
+    bool failed_ = false;   // a write has failed
 
     bool checked();  // the stream's state after a write; notes a failure
     [[noreturn]] void stop_writing();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "textio/format.h"
+#include "textio/whole_file.h"
 
 namespace quilmo {
 
@@ -50,30 +51,46 @@ double get_f64(const std::vector<unsigned char>& buf, std::size_t offset) {
     return v;
 }
 
-BinaryFile::~BinaryFile() { close(); }
+BinaryFile::~BinaryFile() {
+    failed_ = failed_ || part_;
+    close();
+}
 
 bool BinaryFile::open(const std::string& path, Mode mode) {
     close();
-    const char* m = mode == Mode::Read ? "rb" : mode == Mode::New ? "w+bx" : "w+b";
-    f_ = std::fopen(path.c_str(), m);
+    if (mode == Mode::New && !create_part(path)) return false;
+    f_ = std::fopen(mode == Mode::New ? part_name(path).c_str() : path.c_str(),
+                    mode == Mode::Read ? "rb" : "w+b");
     if (!f_) {
         note_io_error();
+        if (mode == Mode::New) discard_part(path);
         return false;
     }
     path_ = path;
+    part_ = mode == Mode::New;
+    failed_ = false;
     return true;
 }
 
 bool BinaryFile::close() {
     if (!f_) return true;
-    const bool ok = std::fclose(f_) == 0;
+    bool ok = std::fclose(f_) == 0;
     if (!ok) note_io_error();
     f_ = nullptr;
+    if (part_) {
+        ok = finish_part(path_, ok && !failed_);
+        part_ = false;
+    }
     return ok;
 }
 
 bool BinaryFile::close_delete() {
     if (!f_) return false;
+    if (part_) {
+        failed_ = true;
+        close();
+        return true;
+    }
     const bool ok = close();
     return std::remove(path_.c_str()) == 0 && ok;
 }
@@ -87,6 +104,7 @@ bool BinaryFile::write_record(const std::vector<unsigned char>& data) {
                     (data.empty() || std::fwrite(data.data(), 1, data.size(), f_) == data.size()) &&
                     std::fwrite(len.data(), 1, 4, f_) == 4;
     if (!ok) note_io_error();
+    failed_ = failed_ || !ok;
     return ok;
 }
 
@@ -117,6 +135,7 @@ bool BinaryFile::write_direct(long n, std::size_t reclen, const std::vector<unsi
     const bool ok = std::fseek(f_, (n - 1) * static_cast<long>(reclen), SEEK_SET) == 0 &&
                     std::fwrite(rec.data(), 1, reclen, f_) == reclen;
     if (!ok) note_io_error();
+    failed_ = failed_ || !ok;
     return ok;
 }
 

@@ -24,7 +24,7 @@ class BinaryFile {
 public:
     enum class Mode {
         Read,     // must exist
-        New,      // must not exist yet
+        New,      // must not exist yet; written aside, named when closed whole (textio/whole_file.h)
         Replace,  // created or truncated
     };
 
@@ -34,6 +34,9 @@ public:
     BinaryFile& operator=(const BinaryFile&) = delete;
 
     bool open(const std::string& path, Mode mode);
+    // A New file takes its name here, and only when every write to it
+    // succeeded; otherwise, and when the object goes without a close, it
+    // is removed.
     bool close();
     // Closes and removes the file.
     bool close_delete();
@@ -53,6 +56,8 @@ public:
 private:
     std::FILE* f_ = nullptr;
     std::string path_;
+    bool part_ = false;    // a New file, written under its temporary name
+    bool failed_ = false;  // a write has failed
 };
 
 }  // namespace quilmo

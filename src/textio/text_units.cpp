@@ -1,5 +1,4 @@
 // Text units: files and the console as carriers of formatted records.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,20 +9,12 @@
 #include "textio/format.h"
 #include "textio/format_program.h"
 #include "textio/stop.h"
+#include "textio/whole_file.h"
 
 namespace quilmo {
 
 namespace {
 bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
-
-// Creates the file only if it does not exist, so that an existing file is
-// never touched.
-bool create_new(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
 }  // namespace
 
 namespace {
@@ -37,10 +28,17 @@ void note_io_error() { g_io_error = errno != 0 ? errno : EIO; }
 TextOut::TextOut(std::ostream& console) : os_(&console), eol_("\n") {}
 
 TextOut::TextOut(TextOut&& o) noexcept
-    : file_(std::move(o.file_)), os_(o.os_), eol_(std::move(o.eol_)), path_(std::move(o.path_)),
-      pending_(o.pending_), stop_(o.stop_) {
+    : file_(std::move(o.file_)),
+      os_(o.os_),
+      eol_(std::move(o.eol_)),
+      path_(std::move(o.path_)),
+      pending_(o.pending_),
+      stop_(o.stop_),
+      part_(o.part_),
+      failed_(o.failed_) {
     o.os_ = nullptr;
     o.pending_ = false;
+    o.part_ = false;
 }
 
 TextOut& TextOut::operator=(TextOut&& o) noexcept {
@@ -52,16 +50,21 @@ TextOut& TextOut::operator=(TextOut&& o) noexcept {
         path_ = std::move(o.path_);
         pending_ = o.pending_;
         stop_ = o.stop_;
+        part_ = o.part_;
+        failed_ = o.failed_;
         o.os_ = nullptr;
         o.pending_ = false;
+        o.part_ = false;
     }
     return *this;
 }
 
 // A destructor must not throw: a unit closed on the way out of a stop (or
-// at the end of its scope) reports nothing more.
+// at the end of its scope) reports nothing more.  A New file that was not
+// closed on purpose is left unfinished, and so never takes its name.
 TextOut::~TextOut() {
     stop_ = false;
+    failed_ = failed_ || part_;
     close();
 }
 
@@ -84,19 +87,17 @@ bool TextOut::open(const std::string& path, Mode mode) {
             om |= std::ios::app;
             break;
         case Mode::New:
-            if (!create_new(path)) {
-                note_io_error();
-                return false;
-            }
+            if (!create_part(path)) return false;
             om |= std::ios::app;
             break;
         case Mode::Replace:
             om |= std::ios::trunc;
             break;
     }
-    auto f = std::make_unique<std::ofstream>(path, om);
+    auto f = std::make_unique<std::ofstream>(mode == Mode::New ? part_name(path) : path, om);
     if (!f->is_open()) {
         note_io_error();
+        if (mode == Mode::New) discard_part(path);
         return false;
     }
     file_ = std::move(f);
@@ -105,6 +106,8 @@ bool TextOut::open(const std::string& path, Mode mode) {
     path_ = path;
     pending_ = false;
     stop_ = false;
+    part_ = mode == Mode::New;
+    failed_ = false;
     return true;
 }
 
@@ -120,6 +123,10 @@ bool TextOut::close() {
         ok = ok && !file_->fail();
         file_.reset();
         os_ = nullptr;
+        if (part_) {
+            ok = finish_part(path_, ok && !failed_);
+            part_ = false;
+        }
         if (!ok && stop_) stop_writing();
     }
     return ok;  // the console stays usable
@@ -148,6 +155,7 @@ bool TextOut::raw(std::string_view text) {
 bool TextOut::checked() {
     if (os_->good()) return true;
     if (!file_) return false;
+    failed_ = true;
     note_io_error();
     if (stop_) stop_writing();
     return false;

@@ -84,8 +84,7 @@ int peaks_on_atoms(const std::vector<Frac>& peaks, const std::vector<Frac>& atom
 // The atoms of a SHELX file that carry an element label (not Q-peaks).
 std::vector<Frac> labelled_atoms(const quilmo_test::ResFile& res) {
     std::vector<Frac> labelled;
-    for (const auto& a : res.atoms)
-        if (a.label[0] != 'Q') labelled.push_back({a.x[0], a.x[1], a.x[2]});
+    for (const auto& a : res.atoms) labelled.push_back({a.x[0], a.x[1], a.x[2]});
     return labelled;
 }
 
@@ -172,15 +171,16 @@ TEST(SucroseCF, FindsTheStructureAtAPermissibleOriginAndRepeatsByteForByte) {
     // The summary, read as a script would, against the console and the log.
     const auto sum = nlohmann::json::parse(one.read("sucrose_cf.QLsum.json"));
     EXPECT_EQ(sum.at("run_kind"), "CF");
-    // The SHELX file holds the peaks of the summary: atoms first, then the
-    // Q-peaks, each at its position.
+    // The SHELX file holds the peaks of the summary: the atoms, then after
+    // END the Q-peaks, each at its position.
     const auto& peaks = sum.at("peaks");
-    ASSERT_EQ(peaks.size(), res.atoms.size());
-    std::size_t next = 0;
+    EXPECT_EQ(res.error, "");
+    ASSERT_EQ(peaks.size(), res.atoms.size() + res.qpeaks.size());
+    std::size_t atom = 0, q = 0;
     for (int pass = 0; pass < 2; ++pass)
         for (const auto& p : peaks) {
             if (p.at("element").is_null() != (pass == 1)) continue;
-            const auto& a = res.atoms[next++];
+            const auto& a = pass == 0 ? res.atoms.at(atom++) : res.qpeaks.at(q++);
             EXPECT_EQ(a.label, p.at("label"));
             for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(a.x[k], p.at("frac")[k], 1e-6);
             if (pass == 1) {

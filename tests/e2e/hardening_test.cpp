@@ -3,11 +3,9 @@
 // usable numbers are refused, and a full disk stops the run with its reason
 // instead of scattering empty spare files.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -124,15 +122,8 @@ TEST(Hardening, AFullDiskStopsTheRunWithItsReasonAndLeavesNoFiles) {
         TempDir dir;
         dir.write("run.Quilmo", input);
         const std::vector<std::string> before = files_of(dir);
-        rlimit old{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit small = old;
-        small.rlim_cur = 64 * 1024;
-        auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        RunResult r = run_quilmo(dir, args);
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, old_handler);
+        RunResult r;
+        quilmo_test::with_file_size_limit(64 * 1024, [&, &a = args] { r = run_quilmo(dir, a); });
 
         EXPECT_EQ(r.status, 1) << args.size();
         EXPECT_EQ(r.err, "STOP Error! Cannot write the density file run.asc: " +
@@ -159,7 +150,11 @@ TEST(Hardening, AnExistingMapIsNeverTouchedAndGetsASpareName) {
     EXPECT_TRUE(dir.exists("qlmap00.asc"));
 }
 
-TEST(Hardening, InputNumbersThatAreNotFiniteAreRefused) {
+// Numbers that are no finite numbers, or that no crystal has: an amplitude
+// whose synthesis would overflow, cell edges beyond every crystal's, angles
+// that leave lattice planes closer than any bond.  Each is refused with its
+// message before anything runs.
+TEST(Hardening, InputNumbersNoCrystalHasAreRefused) {
     const std::string base = mem_input("algorithm S-S AUTO 1.0\noutputformat QLascii\n");
     const auto fline = base.find('\n', base.find("fbegin")) + 1;
     const std::string first_f = base.substr(fline, base.find('\n', fline) - fline);
@@ -174,6 +169,19 @@ TEST(Hardening, InputNumbersThatAreNotFiniteAreRefused) {
         {first_f, h + " " + k + " " + l + " nan 0.0 1.0", "Error reading keyword fbegin."},
         {"electrons 14", "electrons inf", "Error reading keyword electrons."},
         {"cell 10 10 10", "cell 10 10 1e400", "Error reading keyword cell."},
+        {first_f, h + " " + k + " " + l + " 1e308 0.0 1.0",
+         "Error in the fbegin block, A and B must not exceed 1e30: " + h + " " + k + " " + l +
+             " 1e308 0.0 1.0"},
+        {"fbegin", "gbegin\nggroup 1e31 1.0\n1 1 1\nendg\nfbegin",
+         "Error in the gbegin block, G must not exceed 1e30: ggroup 1e31 1.0"},
+        {"electrons 14", "electrons 1e31", "Error, the electrons of the cell must not exceed 1e30!"},
+        {"cell 10 10 10", "cell 4294967296 10 10",
+         "Error, no crystal has a cell edge of 4.29497e+09 A: every edge must lie between 1 and 10000 A!"},
+        {"cell 10 10 10", "cell 0.3 0.3 0.3",
+         "Error, no crystal has a cell edge of 0.3 A: every edge must lie between 1 and 10000 A!"},
+        {"cell 10 10 10 90 90 90", "cell 10 10 10 90 90 178",
+         "Error, the cell angles put lattice planes 0.349 A apart (no crystal has them closer than 0.5 A). "
+         "Please correct the parameters."},
     };
     for (const Case& c : cases) {
         TempDir dir;

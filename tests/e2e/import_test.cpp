@@ -2,7 +2,9 @@
 // it writes: the sample figures, the symmetry as the hand-written inputs
 // give it, maximum entropy from an .fcf and charge flipping from an .hkl
 // that find the structure, model phases that match the refinement's, and
-// broken files that end with one message and write nothing.
+// broken files that end with one message and write nothing.  Every keyword
+// file written here is run by quilmo (for a cycle at least), which reads it
+// without an error.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -123,6 +125,7 @@ TEST(ImportSamples, FiguresOfBothSamplesAndTheSymmetryOfTheHandWrittenInputs) {
         f000 >> h >> k >> l >> a;
         EXPECT_EQ(h * h + k * k + l * l, 0);
         EXPECT_EQ(std::to_string(std::lround(a)) + " per cell", s.electrons);
+        EXPECT_EQ(quilmo_test::run_quilmo_one_cycle(dir, s.name).status, 0) << s.name;
     }
 }
 
@@ -180,6 +183,7 @@ TEST(ImportMem, PhasesFromTheModelAgreeWithTheRefinementsToOneDegree) {
         ++compared;
     }
     EXPECT_GT(compared, 500);
+    EXPECT_EQ(quilmo_test::run_quilmo_one_cycle(dir, "s").status, 0);
 }
 
 TEST(ImportCF, HklAndInsGiveAMapThatHoldsTheStructure) {
@@ -223,6 +227,8 @@ TEST(ImportCF, CfPlusMemFromAnHklEndsAtItsAim) {
 TEST(ImportErrors, BrokenFilesEndWithOneMessageAndWriteNothing) {
     const std::string ins = slurp(kImport + "sucrose.ins"), hkl = slurp(kImport + "sucrose.hkl");
     const std::string fcf = slurp(kImport + "sucrose.fcf"), cif = slurp(kImport + "sucrose.cif");
+    // Cell and symmetry alone: no formula, no atoms.
+    const std::string bare_cif = replaced(cif.substr(0, cif.find("loop_\n _atom_site_label")), "_chemical_formula_sum 'C12 H22 O11'\n", "");
     const std::vector<std::string> cf = {"cf", "--hkl", "s.hkl", "--cell-from", "s.ins", "-o", "out"};
     const std::vector<std::string> mem = {"mem", "--fcf", "s.fcf", "--model", "s.cif", "-o", "out"};
     struct Case {
@@ -246,7 +252,25 @@ TEST(ImportErrors, BrokenFilesEndWithOneMessageAndWriteNothing) {
          "STOP s.ins, line 4: the symmetry operators do not form a group for this cell: Error, the list of operators "
          "is incomplete! Product of operators  2 and  3 was not found in the list."},
         {"no reflections", {{"s.hkl", "   0   0   0    0.00    0.00\n"}, {"s.ins", ins}}, cf,
-         "STOP s.hkl: no reflections"},
+         "STOP s.hkl, line 1: no reflections; the reading stopped at the end line 0 0 0\n"},
+        {"absurd indices",
+         {{"s.hkl", "   1   0   0   10.00    1.00\n   0   0 999   10.00    1.00\n   0 999   0   10.00    1.00\n"
+                    " 999   0   0   10.00    1.00\n   0 999 999   10.00    1.00\n"},
+          {"s.ins", ins}},
+         cf,
+         "STOP s.hkl, line 2: 4 of 5 reflections lie beyond the physical limit d = lambda/2 = 0.3554 A (lambda "
+         "0.71073 A of s.ins), the first 0 0 999: the wavelength or the columns of the file are wrong\n"},
+        {"impossible cell", {{"s.hkl", hkl}, {"s.ins", replaced(ins, "CELL 0.71073 7.7830", "CELL 0.71073 0.3")}}, cf,
+         "STOP s.ins, line 2: the cell edge a = 0.3 A lies outside the range a crystal can have (1 to 10000 A)\n"},
+        {"counts", {{"s.hkl", hkl}, {"s.ins", replaced(ins, "UNIT 24 44 22", "UNIT 24 1e308 22")}}, cf,
+         "STOP s.ins, line 7: the cell contents (SFAC/UNIT) count 1e+308 atoms of H, more than a cell of 722.2"},
+        {"electrons", {{"s.hkl", hkl}, {"s.ins", ins}},
+         {"cf", "--hkl", "s.hkl", "--cell-from", "s.ins", "-o", "out", "--electrons", "1e300"},
+         "STOP command line: 1e+300 electrons per cell (--electrons), more than a cell of 722.2"},
+        {"no contents for a Wilson plot", {{"s.hkl", hkl}, {"s.cif", bare_cif}},
+         {"cf", "--hkl", "s.hkl", "--cell-from", "s.cif", "-o", "out"},
+         "STOP s.cif: a Wilson plot needs the contents of the cell (SFAC/UNIT, a formula and Z, or atoms); give "
+         "them, or --no-wilson\n"},
         {"no phases", {{"s.hkl", hkl}, {"s.ins", ins}}, {"mem", "--hkl", "s.hkl", "--cell-from", "s.ins", "-o", "out"},
          "STOP s.hkl: a MEM run needs phases"},
         {"loop value", {{"s.fcf", replaced(fcf, "  -9   0   2        5.13", "  -9   0   2        abc")}, {"s.cif", cif}},
@@ -260,6 +284,8 @@ TEST(ImportErrors, BrokenFilesEndWithOneMessageAndWriteNothing) {
          "STOP s.cif, line 2: unknown element 'Q'"},
         {"no electrons", {{"s.fcf", fcf}}, {"mem", "--fcf", "s.fcf", "-o", "out"},
          "STOP s.fcf: the electrons per cell are not known"},
+        {"no electrons in the structure file", {{"s.fcf", fcf}, {"s.cif", bare_cif}}, mem,
+         "STOP s.cif: the electrons per cell are not known"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -289,6 +315,7 @@ TEST(ImportFiles, AnExistingKeywordFileIsReplacedOnlyWithForce) {
     std::size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.path().filename().string()[0] != '.';
     EXPECT_EQ(files, 1u);
+    EXPECT_EQ(quilmo_test::run_quilmo_one_cycle(dir, "s").status, 0);
 }
 
 TEST(ImportFiles, CellsThatDifferBetweenTwoFilesGiveAWarningInBothPlaces) {
@@ -300,6 +327,7 @@ TEST(ImportFiles, CellsThatDifferBetweenTwoFilesGiveAWarningInBothPlaces) {
     EXPECT_EQ(r.out.rfind("Warning: " + warning, 0), 0u) << r.out;
     EXPECT_NE(dir.read("s.Quilmo").find("# warning: the cells of m.cif and"), std::string::npos);
     EXPECT_TRUE(has_line(dir.read("s.Quilmo"), "cell 7.7930 8.7364 10.9002 90.000 102.984 90.000"));
+    EXPECT_EQ(quilmo_test::run_quilmo_one_cycle(dir, "s").status, 0);
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ TEST(PeaksNaCl, TwoSitesWhoseBasinsHoldTheElectronsOfTheCell) {
     const auto rows = table_rows(dir.read("nacl.QLpeaks"));
     const quilmo_test::ResFile res = quilmo_test::read_res(dir.read("nacl.res"));
     EXPECT_EQ(res.error, "");
+    EXPECT_EQ(res.title, "nacl");  // the run's title, not the title keyword
     EXPECT_EQ(res.latt, 4);
     EXPECT_EQ(res.symm.size(), 23u);
     EXPECT_EQ(res.sfac, (std::vector<std::string>{"Na", "Cl"}));

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "support/e2e.h"
 
@@ -15,6 +13,7 @@ using quilmo_test::run_quilmo;
 using quilmo_test::RunningQuilmo;
 using quilmo_test::slurp;
 using quilmo_test::TempDir;
+using quilmo_test::wait_for;
 
 namespace {
 
@@ -31,16 +30,6 @@ double last_fg_constraint(const std::string& log) {
     for (const auto& l : lines_of(log))
         if (l.rfind("Combined FG Constraint : ", 0) == 0) value = std::stod(l.substr(25, 15));
     return value;
-}
-
-// Waits (at most a minute) until `ready` holds.
-template <class F>
-bool wait_for(F ready) {
-    for (int i = 0; i < 6000; ++i) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
 }
 
 // Puts a command into the command file in one step, so the run never sees

@@ -5,15 +5,22 @@
 
 #include <cmath>
 #include <complex>
+#include <sstream>
 
 #include "import/amplitudes.h"
+#include "import/crystal.h"
 #include "import/grid.h"
+#include "import/keyword_file.h"
 #include "import/merge.h"
 #include "import/model.h"
 #include "import/operators.h"
+#include "import/problem.h"
 #include "import/program_check.h"
+#include "import/resolution.h"
 #include "input/reader.h"
+#include "textio/format.h"
 #include "textio/lengths.h"
+#include "textio/stop.h"
 #include "textio/text.h"
 
 namespace {
@@ -142,6 +149,117 @@ TEST(ProgramOperators, EverySettingReadsBackAndPassesTheProgramsGroupCheck) {
         ++settings;
     }
     EXPECT_GT(settings, 500);
+}
+
+// A centric reflection's phase is phi0 or phi0 + 180 with phi0 = 180 h.t
+// for the operator that sends h to -h; calculated phases go to the nearer.
+TEST(Phases, CentricPhasesGoToTheirAllowedPairAndAcentricOnesStay) {
+    struct Case {
+        std::string hall;
+        gemmi::Miller h;
+        double phase, allowed;
+    };
+    const Case cases[] = {
+        {"P 2yb", {3, 0, 2}, 179.99, 180},     // P2_1, h0l: 0 or 180
+        {"P 2yb", {3, 0, 2}, -3, 0},
+        {"P 2yb", {3, 1, 2}, 37, 37},          // acentric
+        {"P 2ac 2ab", {0, 1, 2}, 100, 90},     // P2_12_12_1, 0kl with k odd: +-90
+        {"P 2ac 2ab", {0, 1, 2}, -80, -90},
+        {"P 2ac 2ab", {0, 2, 2}, 91, 180},     // k even: 0 or 180
+        {"-P 2ybc", {1, 2, 3}, 12, 0},         // centrosymmetric: every reflection
+    };
+    for (const Case& c : cases) {
+        const quilmo::ReciprocalSymmetry sym(gemmi::symops_from_hall(c.hall.c_str()));
+        EXPECT_NEAR(sym.allowed_phase(c.h, c.phase), c.allowed, 1e-12) << c.hall << " " << c.h[0] << c.h[1] << c.h[2];
+    }
+}
+
+// Urea's carbon alone, on 0 1/2 z of P-42_1m: hk0 with h + k odd is zero by
+// the symmetry of that one site, though no absence of the group.
+TEST(Phases, StructureFactorsZeroBySymmetryVanish) {
+    quilmo::Crystal c;
+    c.cell = {5.565, 5.565, 4.684, 90, 90, 90};
+    c.group = gemmi::symops_from_hall("P -4 2ab");
+    c.model.sites.resize(1);
+    c.model.sites[0].fract = {0, 0.5, 0.326};
+    c.model.sites[0].element = gemmi::El::C;
+    c.model.sites[0].occ = 0.25;  // crystallographic: the site has 2 of 8 images
+    c.model.sites[0].u_iso = 0.5;  // large: the test is relative to the falling form factor
+    const std::vector<gemmi::Miller> hkl = {{1, 2, 0}, {3, 0, 0}, {1, 1, 0}, {1, 2, 1}, {7, 6, 5}};
+    const auto fc = quilmo::model_structure_factors(c, hkl);
+    EXPECT_EQ(quilmo::vanishing(c, hkl, fc), (std::vector<bool>{true, true, false, false, false}));
+}
+
+// Reflections beyond lambda/2 are typing errors: a few are left out and
+// named, more end the import; the user's cut leaves out silently.
+TEST(Resolution, BeyondThePhysicalLimitLeftOutNamedOrRefused) {
+    const gemmi::UnitCell cell(10, 10, 10, 90, 90, 90);
+    auto file = [](int n_far) {
+        quilmo::ReflectionFile r;
+        r.file = "t.hkl";
+        for (int k = 1; k <= 200; ++k) r.obs.push_back({{k % 12, 1, 0}, 10, 1, 0, k});
+        for (int k = 0; k < n_far; ++k) r.obs.push_back({{0, 0, 999 - k}, 10, 1, 0, 201 + k});
+        r.read = static_cast<int>(r.obs.size());
+        return r;
+    };
+    quilmo::ReflectionFile r = file(2);
+    const auto left = quilmo::apply_resolution_limit(r, cell, quilmo::resolution_limit(0.71073, "t.ins", 0.95));
+    EXPECT_EQ(left.beyond, 2);
+    EXPECT_EQ(left.cut, 16);  // 11 1 0 at d = 0.905 A
+    EXPECT_EQ(r.obs.size(), 200u - 16u);
+    EXPECT_EQ(left.warning,
+              "2 reflections beyond the physical limit d = lambda/2 = 0.3554 A (lambda 0.71073 A of t.ins) left out: "
+              "t.hkl, line 201: 0 0 999 (d = 0.0100 A); t.hkl, line 202: 0 0 998 (d = 0.0100 A)");
+    r = file(4);
+    try {
+        quilmo::apply_resolution_limit(r, cell, quilmo::resolution_limit(0, "", 0));
+        ADD_FAILURE() << "accepted";
+    } catch (const quilmo::RunStop& s) {
+        EXPECT_EQ(s.message(), "t.hkl, line 201: 4 of 204 reflections lie beyond the resolution no measurement "
+                               "reaches, d = 0.1 A (no file gives the wavelength), the first 0 0 999: the wavelength "
+                               "or the columns of the file are wrong");
+    }
+    // The possible reflections to a d_min no measurement reaches are
+    // estimated, not counted one by one.
+    const quilmo::ReciprocalSymmetry sym(gemmi::symops_from_hall("P 1"));
+    EXPECT_TRUE(sym.possible(cell, 0.01).estimated);
+    EXPECT_FALSE(sym.possible(cell, 0.5).estimated);
+}
+
+// Every F line reads back with the program's list-directed reader to the
+// values written: indices of any length stay apart, values too large for
+// the fixed field and sigmas too small for six decimals take an exponent.
+TEST(KeywordFile, FLinesReadBackWhateverTheirValues) {
+    quilmo::KeywordFile k;
+    k.title = "t";
+    k.perform = "fourier";
+    k.cell = {10, 10, 10, 90, 90, 90};
+    k.voxel = {10, 10, 10};
+    k.electrons = 1.5e9;
+    k.operators = {"x1 x2 x3"};
+    k.outputformat = "ccp4";
+    k.f = {{{-100, 1000, 5}, -1.5e8, 2e-9, 3e-9}, {{1, -2, 3}, 12.5, -3.25, 0.5}, {{-999, -999, -999}, 99999999.5, 0, 1e7}};
+    std::vector<quilmo::FLine> back;
+    bool in = false;
+    for (const std::string& l : quilmo::split_lines(quilmo::keyword_text(k))) {
+        if (l == "endf") in = false;
+        if (in) {
+            quilmo::FLine f;
+            int h[3] = {};
+            ASSERT_EQ(quilmo::listread(l, {quilmo::ReadTarget::array(h, 3), f.a, f.b, f.sigma}), quilmo::kReadOk) << l;
+            f.h = {h[0], h[1], h[2]};
+            back.push_back(f);
+        }
+        if (l == "fbegin") in = true;
+    }
+    ASSERT_EQ(back.size(), 4u);
+    EXPECT_EQ(back[0].a, 1.5e9);  // F(000) first
+    EXPECT_NEAR(back[0].sigma, 1e-9, 1e-15);
+    for (std::size_t i = 0; i < k.f.size(); ++i) {
+        EXPECT_EQ(back[i + 1].h, k.f[i].h);
+        for (auto m : {&quilmo::FLine::a, &quilmo::FLine::b, &quilmo::FLine::sigma})
+            EXPECT_NEAR(back[i + 1].*m, k.f[i].*m, 1e-6 * std::max(1.0, std::fabs(k.f[i].*m))) << i;
+    }
 }
 
 }  // namespace

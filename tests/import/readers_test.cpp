@@ -79,10 +79,13 @@ TEST(ShelxReader, ResFileWithEverythingAReaderMustPassOver) {
     EXPECT_EQ(c.hklf_matrix, (std::array<double, 9>{0, 1, 0, 1, 0, 0, 0, 0, -1}));
 }
 
-TEST(HklReader, FixedColumnsImpliedDecimalsBatchesAndTheEndLine) {
+TEST(HklReader, FixedColumnsImpliedDecimalsBatchesBlankLinesAndTheEndLine) {
     const std::string hkl =
+        "\r\n"                                   // a CR-only line before the data
+        "   \n"
         "   1   2   3  100.50    2.50   1\n"
         "  -1  -2  -3     123     250   2\n"   // no decimal point: 1.23 and 2.50
+        "\n"
         "  10 -10   0  -12.00    4.00\n"
         "   2   0   0   50.00    0.00\n"       // sigma 0: left out
         "   3   0   0   50.00   -1.00\n"       // negative sigma: left out
@@ -98,8 +101,15 @@ TEST(HklReader, FixedColumnsImpliedDecimalsBatchesAndTheEndLine) {
     EXPECT_DOUBLE_EQ(r.obs[1].value, 2.46);
     EXPECT_DOUBLE_EQ(r.obs[1].sigma, 5);
     EXPECT_EQ(r.obs[2].h, (gemmi::Miller{10, -10, 10}));
-    EXPECT_EQ(r.obs[2].line, 3);
+    EXPECT_EQ(r.obs[2].line, 6);
+    EXPECT_EQ(r.end_line, 9);
+    EXPECT_EQ(r.end, "the end line 0 0 0");
     EXPECT_FALSE(quilmo::read_hkl(hkl, "t.hkl", 3).intensities);
+    // Without the end line the data end with the file.
+    const auto open = quilmo::read_hkl("   1   2   3  100.50    2.50\n\n", "t.hkl", 4);
+    EXPECT_EQ(open.obs.size(), 1u);
+    EXPECT_EQ(open.end_line, 2);
+    EXPECT_EQ(open.end, "the end of the file");
 }
 
 TEST(CifReader, ModelWithUncertaintiesIdColumnsAndAnisotropicAtoms) {
@@ -116,7 +126,10 @@ TEST(CifReader, ModelWithUncertaintiesIdColumnsAndAnisotropicAtoms) {
         "C1 C -0.2057(3) 0.7821(3) 0.8594(2) ? 1.5\n"
         "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n"
         "_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n_atom_site_aniso_U_23\n"
-        "O1 0.020(1) 0.018(1) 0.021(1) 0.001(1) 0.004(1) -0.002(1)\n";
+        "O1 0.020(1) 0.018(1) 0.021(1) 0.001(1) 0.004(1) -0.002(1)\n"
+        "C9' 0.02 0.02 0.02 0 0 0\n"      // disorder partners not in the site list
+        "C10' 0.02 0.02 0.02 0 0 0\n"
+        "_diffrn_radiation_wavelength 0.71073\n";
     const Crystal c = quilmo::read_cif_crystal(cif, "t.cif");
     EXPECT_EQ(c.title, "x");
     EXPECT_DOUBLE_EQ(c.cell[1], 8.7364);
@@ -130,6 +143,11 @@ TEST(CifReader, ModelWithUncertaintiesIdColumnsAndAnisotropicAtoms) {
     EXPECT_NEAR(c.model.sites[0].u_iso, quilmo::u_equivalent(c.model.sites[0].aniso, c.cell), 1e-15);
     EXPECT_NEAR(c.model.sites[1].u_iso, 1.5 / (8 * M_PI * M_PI), 1e-15);
     EXPECT_TRUE(c.chemical_occupancies);
+    EXPECT_EQ(c.model_warnings, std::vector<std::string>{
+                                    "t.cif, line 36: the anisotropic displacements of 2 atoms that the site list "
+                                    "(_atom_site_label) does not hold are passed over: C9', C10'"});
+    EXPECT_DOUBLE_EQ(c.diffrn_wavelength, 0.71073);
+    EXPECT_DOUBLE_EQ(c.wavelength, 0);
 }
 
 TEST(CifReader, SymmetryFromHallOrHermannMauguinSymbolOrTableNumber) {
@@ -184,6 +202,68 @@ TEST(CifReader, ReflectionLoopWithAAndBAndValuesNotGiven) {
     } catch (const quilmo::RunStop& s) {
         EXPECT_EQ(s.message(), "t.cif, line 23: 'x' is not a number (_refln_F_meas)");
     }
+}
+
+// Numbers that no crystal or measurement has end the reading with the file,
+// the line and the number: a typing error or a column read wrongly would
+// otherwise reach the keyword file.
+TEST(Readers, RefuseNumbersThatNoCrystalOrMeasurementHas) {
+    enum Reader { shelx, hkl, cif, fcf };
+    struct Case {
+        Reader reader;
+        std::string text, message;
+    };
+    const std::string cell = "TITL t\nCELL 0.71073 10 11 12 90 90 90\n";
+    const std::string cif_cell = "data_x\n_cell_length_a 10\n_cell_length_b 11\n_cell_length_c 12\n"
+                                 "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n";
+    const std::string refln = "loop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n_refln_F_meas\n_refln_F_sigma\n";
+    const Case cases[] = {
+        {shelx, "CELL 0.71073 0.3 0.3 0.3 90 90 90\n",
+         "t.ins, line 1: the cell edge a = 0.3 A lies outside the range a crystal can have (1 to 10000 A)"},
+        {shelx, "CELL 0.71073 10 10 4294967296 90 90 90\n",
+         "t.ins, line 1: the cell edge c = 4.29497e+09 A lies outside the range a crystal can have (1 to 10000 A)"},
+        {shelx, "CELL 0.71073 10 10 10 90 90 180\n", "t.ins, line 1: the cell angles must lie between 0 and 180 degrees"},
+        {shelx, "CELL 0.71073 10 10 10 90 90 179.9\n",
+         "t.ins, line 1: the cell has a lattice translation a + b of 0.0174533 A, shorter than any crystal's (1 A)"},
+        {shelx, "CELL 1e6 10 10 10 90 90 90\n", "t.ins, line 1: the wavelength 1e6 A is no diffraction experiment's (0 to 100 A)"},
+        {shelx, cell + "ZERR 2.5 0 0 0 0 0 0\n", "t.ins, line 3: Z = 2.5 (ZERR) is not a whole number of formula units from 1 up"},
+        {shelx, cell + "HKLF 4 1 1 0 0 0 0 0 0 0 0\n",
+         "t.ins, line 3: the HKLF matrix is singular: it would make different reflections one"},
+        {shelx, cell + "HKLF 4 -1\n", "t.ins, line 3: the HKLF scale must be positive"},
+        {hkl, "   1   2   31.00E308    1.00\n",
+         "t.hkl, line 1: I = 1e+308 lies outside the range of a measurement (|I| <= 1e+12)"},
+        {hkl, "\n   1   2   3  100.00 1.0E-30\n",
+         "t.hkl, line 2: sigma(I) = 1e-30 lies outside the range of a measurement (1e-06 to 1e+12)"},
+        {cif, cif_cell + "_cell_formula_units_Z 0\n",
+         "t.cif, line 8: Z = 0 (_cell_formula_units_Z) is not a whole number of formula units from 1 up"},
+        {cif, cif_cell + "_diffrn_radiation_wavelength -1\n", "t.cif, line 8: the wavelength -1 A is no diffraction experiment's"},
+        {fcf, cif_cell + refln + "1 0 0 10 1\n2 0 0 2e7 1\n",
+         "t.cif, line 15: F = 2e+07 lies outside the range of a measurement (|F| <= 1e+06)"},
+    };
+    for (const Case& k : cases) {
+        try {
+            quilmo::Crystal head;
+            switch (k.reader) {
+                case shelx: quilmo::read_shelx(k.text, "t.ins"); break;
+                case hkl: quilmo::read_hkl(k.text, "t.hkl", 4); break;
+                case cif: quilmo::read_cif_crystal(k.text, "t.cif"); break;
+                case fcf: quilmo::read_cif_reflections(k.text, "t.cif", head); break;
+            }
+            ADD_FAILURE() << "accepted: " << k.text;
+        } catch (const quilmo::RunStop& s) {
+            EXPECT_EQ(s.message(), k.message);
+        }
+    }
+}
+
+// Counts as the program's composition keyword reads them: no exponent, no
+// zero; deuterium counted as hydrogen.
+TEST(Composition, CountsInDigitsAndPointAndDeuteriumAsHydrogen) {
+    quilmo::Composition c;
+    c.per_cell = quilmo::parse_formula("D2 O C0.000000004 Cl0.0833333 Na12345.67 K1000000", "t.cif", 1);
+    c.z = 4;
+    EXPECT_EQ(quilmo::composition_text(c, true), "H0.5 O0.25 Cl0.02083 Na3086 K250000");
+    EXPECT_EQ(quilmo::composition_text(c, false), "H2 O Cl0.08333 Na12346 K1000000");
 }
 
 }  // namespace

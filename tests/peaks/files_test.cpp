@@ -226,6 +226,7 @@ struct SmallModel {
             p.height = 3.0 - i;
             t.peaks.push_back(p);
         }
+        m.run = "test_run";
         m.title = "test crystal";
         m.name = "test";
         m.cell = {7, 8, 9, 90, 100, 90};
@@ -239,7 +240,7 @@ struct SmallModel {
 TEST(ShelxFile, AsARefinementProgramReadsIt) {
     SmallModel model("O C H5");
     EXPECT_EQ(shelx_text(model.f, model.t, model.m),
-              "TITL test crystal\n"
+              "TITL test_run\n"
               "CELL 0.71073    7.0000    8.0000    9.0000   90.000  100.000   90.000\n"
               "ZERR 4    0.0000    0.0000    0.0000    0.000    0.000    0.000\n"
               "LATT 1\n"
@@ -248,9 +249,9 @@ TEST(ShelxFile, AsARefinementProgramReadsIt) {
               "UNIT 4 4 20\n"
               "O1     1    0.100000    0.200000    0.300000    11.00000  0.05000\n"
               "C1     2    0.000000    0.000000    0.000000    10.50000  0.05000\n"
-              "Q1     1    0.400000    0.100000    0.200000    11.00000  0.05000     1.00\n"
               "HKLF 4\n"
-              "END\n");
+              "END\n"
+              "Q1     1    0.400000    0.100000    0.200000    11.00000  0.05000     1.00\n");
 
     // Many elements: SFAC and UNIT go on over continuation lines.
     SmallModel many(

@@ -1,11 +1,18 @@
 // The peak search on maps of Gaussian atoms: refined positions and heights,
 // basins that add up to the map, symmetry merging with site multiplicities,
 // special positions and the distances between peaks.
+#include "peaks/search.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
 
 #include "gauss_map.h"
 #include "peaks/basins.h"
 #include "peaks/table.h"
+#include "support/e2e.h"
 
 using namespace quilmo;
 using quilmo_test::GaussAtom;
@@ -259,6 +266,88 @@ TEST(FindPeaks, NoiseWithPlateausAndNegativeValuesStillAddsUp) {
         EXPECT_FALSE(t.peaks.empty());
         EXPECT_LT(t.peaks.size(), static_cast<std::size_t>(t.maxima));
     }
+}
+
+// Infinities and NaNs (a synthesis that overflowed) are never a step
+// target, so every ascent ends on a finite maximum or where it began.
+TEST(GridBasins, ValuesThatAreNoNumbersAreNeverSteppedTo) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    const std::array<int, 3> nv = {10, 9, 8};
+    const std::array<double, 9> g = {16, 0, 0, 0, 9, 0, 0, 0, 25};
+    for (const std::vector<double>& bad :
+         std::vector<std::vector<double>>{{nan}, {inf}, {-inf}, {nan, inf, -inf}}) {
+        std::vector<double> rho(720);
+        unsigned state = 4711;
+        for (std::size_t v = 0; v < rho.size(); ++v) {
+            state = state * 1103515245u + 12345u;
+            const unsigned r = state >> 16;
+            rho[v] = r % 10 == 0 ? bad[r / 10 % bad.size()] : static_cast<double>(r % 1000) - 500.0;
+        }
+        const Basins b = gridbasins(rho.data(), nv, g);
+        for (std::size_t v = 0; v < rho.size(); ++v) {
+            const int top = b.maxima[static_cast<std::size_t>(b.of[v])];
+            EXPECT_TRUE(std::isfinite(rho[static_cast<std::size_t>(top)]) || top == static_cast<int>(v))
+                << "voxel " << v << " of " << bad.size();
+        }
+    }
+}
+
+// Two peaks 2 A apart in a cell of 10,000 A edges: bins of the contact
+// radius would number 3.7e10, more than an int holds; there are never more
+// bins than images.
+TEST(FindPeaks, NeighboursInTheLargestCell) {
+    GaussCrystal g({10000, 10000, 10000, 90, 90, 90}, {8, 8, 8}, {{{1, 0, 0, 0, 1, 0, 0, 0, 1}, kZero}});
+    const Frame f = frame_of(g.st);
+    std::vector<Peak> peaks(2);
+    peaks[0].x = {0.5, 0.5, 0.5};
+    peaks[1].x = {0.5 + 2.0 / 10000, 0.5, 0.5};
+    assemble(f, peaks);
+    findcontacts(f, peaks);
+    for (const Peak& p : peaks) {
+        ASSERT_EQ(p.contacts.size(), 1u);
+        EXPECT_NEAR(p.contacts[0].distance, 2.0, 1e-6);
+    }
+}
+
+// The step of the run: a map holding a NaN is reported on the console, in
+// the log and in the summary, and not searched; a list asked to hold
+// 100,000 peaks in a cell of 8 A^3 holds at most 8.
+TEST(PeakSearch, AMapWithoutNumbersIsNotSearchedAndTheListKeepsToTheCell) {
+    const quilmo_test::TempDir dir;
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    for (const bool finite : {false, true}) {
+        GaussCrystal c({2, 2, 2, 90, 90, 90}, {16, 16, 16}, {{{1, 0, 0, 0, 1, 0, 0, 0, 1}, kZero}});
+        unsigned state = 99;
+        for (int v = 0; v < c.st.nvoxtot; ++v) {
+            state = state * 1103515245u + 12345u;
+            c.st.rho(v) = static_cast<double>(state >> 16 & 1023);
+        }
+        if (!finite) c.st.rho(100) = std::nan("");
+        c.st.npeaks = 100000;
+        c.st.filetitle = fixed("t", kNameLen);
+        c.st.logfile = fixed("t.QLlog", kNameLen);
+        dir.write("t.QLlog", "");
+        peaksearch(c.st);
+        const std::string log = dir.read("t.QLlog");
+        if (!finite) {
+            const std::string said =
+                "Peak search: the map holds 1 values that are not finite numbers (the first at voxel 100); "
+                "it "
+                "is not searched.";
+            EXPECT_EQ(c.con.str(), said + "\n");
+            EXPECT_NE(log.find(said), std::string::npos);
+            EXPECT_EQ(c.st.summary.warnings, std::vector<std::string>{said});
+            EXPECT_FALSE(c.st.summary.peaks);
+            EXPECT_FALSE(dir.exists("t.QLpeaks"));
+        } else {
+            ASSERT_TRUE(c.st.summary.peaks);
+            EXPECT_LE(c.st.summary.peaks->size(), 8u);
+            EXPECT_NE(log.find("(at most 8 in the cell, "), std::string::npos) << log;
+            EXPECT_TRUE(dir.exists("t.QLpeaks") && dir.exists("t.res") && dir.exists("t_model.cif"));
+        }
+    }
+    std::filesystem::current_path(home);
 }
 
 }  // namespace

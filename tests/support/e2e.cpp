@@ -1,13 +1,17 @@
 #include "support/e2e.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace quilmo_test {
 
@@ -104,6 +108,10 @@ RunResult run_quilmo(const TempDir& dir, const std::vector<std::string>& args,
     return collect(dir, spawn(dir, args));
 }
 
+RunResult run_quilmo_one_cycle(const TempDir& dir, const std::string& title) {
+    return run_quilmo(dir, {title, "1"});
+}
+
 RunResult run_import(const TempDir& dir, const std::vector<std::string>& args) {
     dir.write(".stdin", "");
     return collect(dir, spawn(dir, args, QUILMO_IMPORT_EXE));
@@ -114,6 +122,38 @@ RunningQuilmo::RunningQuilmo(const TempDir& dir, const std::vector<std::string>&
     pid_ = spawn(dir, args);
 }
 
-RunResult RunningQuilmo::finish() { return collect(dir_, pid_); }
+RunningQuilmo::~RunningQuilmo() {
+    if (pid_ < 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+}
+
+void RunningQuilmo::signal(int sig) const { kill(pid_, sig); }
+
+void with_file_size_limit(long bytes, const std::function<void()>& run) {
+    rlimit old{};
+    if (getrlimit(RLIMIT_FSIZE, &old) != 0) throw std::runtime_error("getrlimit failed");
+    rlimit small = old;
+    small.rlim_cur = static_cast<rlim_t>(bytes);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) throw std::runtime_error("setrlimit failed");
+    run();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+}
+
+bool wait_for(const std::function<bool()>& ready) {
+    for (int i = 0; i < 60000; ++i) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+RunResult RunningQuilmo::finish() {
+    const int pid = pid_;
+    pid_ = -1;
+    return collect(dir_, pid);
+}
 
 }  // namespace quilmo_test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ struct RunResult {
 RunResult run_quilmo(const TempDir& dir, const std::vector<std::string>& args,
                      const std::string& input = "");
 
+// Runs quilmo on TITLE.Quilmo for one cycle: the shortest run that reads
+// and checks the whole keyword file (an error in it gives status 1).
+RunResult run_quilmo_one_cycle(const TempDir& dir, const std::string& title);
+
 // Runs the quilmo-import program in `dir` with the arguments.
 RunResult run_import(const TempDir& dir, const std::vector<std::string>& args);
 
@@ -45,12 +50,24 @@ RunResult run_import(const TempDir& dir, const std::vector<std::string>& args);
 class RunningQuilmo {
 public:
     RunningQuilmo(const TempDir& dir, const std::vector<std::string>& args);
+    RunningQuilmo(const RunningQuilmo&) = delete;
+    RunningQuilmo& operator=(const RunningQuilmo&) = delete;
+    ~RunningQuilmo();            // a run a failed test left going is killed
+    void signal(int sig) const;  // sends the signal to the run
     RunResult finish();
 
 private:
     const TempDir& dir_;
     int pid_ = -1;
 };
+
+// Runs `run` with writes beyond `bytes` of a file failing as on a full disk
+// ("File too large", the signal SIGXFSZ ignored); the limit passes on to a
+// program started meanwhile.
+void with_file_size_limit(long bytes, const std::function<void()>& run);
+
+// Polls `ready` every millisecond for up to a minute; false when it never was.
+bool wait_for(const std::function<bool()>& ready);
 
 // Whole content of a file; empty when it cannot be read.
 std::string slurp(const std::filesystem::path& p);

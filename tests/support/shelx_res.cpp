@@ -61,6 +61,10 @@ ResFile read_res(const std::string& text) {
             } else if (k == "END") {
                 r.end = true;
             } else {
+                // A strict reader: the model ends at END, and only Q-peaks follow it.
+                const bool q = k[0] == 'Q' || k[0] == 'q';
+                if (q != r.end && r.error.empty())
+                    r.error = (q ? "Q-peaks amidst atoms: " : "an atom after END: ") + card;
                 if (k.size() > 4) r.error = "label longer than 4 characters: " + k;
                 ResAtom a;
                 a.label = k;
@@ -72,7 +76,7 @@ ResFile read_res(const std::string& text) {
                 if (w.size() > 7) a.height = std::stod(w[7]);
                 if (a.sfac < 1 || a.sfac > static_cast<int>(r.sfac.size()))
                     r.error = "SFAC number out of range: " + card;
-                r.atoms.push_back(a);
+                (q ? r.qpeaks : r.atoms).push_back(a);
             }
         } catch (const std::exception&) {
             r.error = "unreadable card: " + card;

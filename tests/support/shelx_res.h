@@ -1,6 +1,7 @@
 // A small reader of SHELX .res files for the tests: the instructions the
 // peak search writes, read as a refinement program reads them (cards of at
-// most 80 characters, "=" continuing a card on the next line).
+// most 80 characters, "=" continuing a card on the next line, the Q-peaks
+// after END).
 #pragma once
 
 #include <array>
@@ -26,7 +27,8 @@ struct ResFile {
     std::vector<std::string> symm;
     std::vector<std::string> sfac;
     std::vector<double> unit;
-    std::vector<ResAtom> atoms;  // atoms and Q-peaks in file order
+    std::vector<ResAtom> atoms;   // the atoms, in file order
+    std::vector<ResAtom> qpeaks;  // the Q-peaks after END, in file order
     bool hklf4 = false, end = false;
     std::string error;  // the first card that broke the rules; empty when none did
 };

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <sstream>
 
 #include "support/e2e.h"
 #include "textio/format.h"
 #include "textio/records.h"
+#include "textio/whole_file.h"
 
 namespace quilmo {
 namespace {
@@ -207,6 +212,68 @@ TEST(BinaryRecords, DirectAccessAndModes) {
     ASSERT_TRUE(f.open(p, BinaryFile::Mode::Replace));
     EXPECT_TRUE(f.close_delete());
     EXPECT_FALSE(dir.exists("d.bin"));
+}
+
+// A New file is made under a temporary name and takes its own only when it
+// is closed whole: not while it is written, not when the unit goes without
+// a close (a stop on the way), and never over a file that took the name
+// meanwhile.  Text and binary units alike; after a failed write, see
+// Hardening.AFullDiskStopsTheRunWithItsReasonAndLeavesNoFiles.
+TEST(NewFiles, TakeTheirNameOnlyWhenClosedWhole) {
+    struct Unit {
+        const char* kind;
+        std::function<bool(const std::string&)> open;
+        std::function<bool()> write, close;
+        std::function<void()> drop;
+    };
+    std::unique_ptr<TextOut> text;
+    std::unique_ptr<BinaryFile> binary;
+    const std::vector<Unit> units = {
+        {"text",
+         [&](const std::string& p) {
+             return (text = std::make_unique<TextOut>())->open(p, TextOut::Mode::New);
+         },
+         [&] { return text->write("(A)", {std::string(100000, 'x')}); }, [&] { return text->close(); },
+         [&] { text.reset(); }},
+        {"binary",
+         [&](const std::string& p) {
+             return (binary = std::make_unique<BinaryFile>())->open(p, BinaryFile::Mode::New);
+         },
+         [&] { return binary->write_record(std::vector<unsigned char>(100000, 7)); },
+         [&] { return binary->close(); }, [&] { binary.reset(); }},
+    };
+    for (const Unit& u : units) {
+        TempDir dir;
+        auto files = [&] {
+            std::vector<std::string> names;
+            for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+                names.push_back(e.path().filename().string());
+            return names;
+        };
+        const std::string whole = (dir / "whole").string();
+        ASSERT_TRUE(u.open(whole)) << u.kind;
+        ASSERT_TRUE(u.write()) << u.kind;
+        EXPECT_EQ(files(),
+                  std::vector<std::string>{std::filesystem::path(part_name(whole)).filename().string()});
+        EXPECT_TRUE(u.close()) << u.kind;
+        EXPECT_EQ(files(), std::vector<std::string>{"whole"}) << u.kind;
+        const std::size_t size = quilmo_test::slurp(dir / "whole").size();
+        EXPECT_GE(size, 100000u) << u.kind;
+
+        ASSERT_TRUE(u.open((dir / "dropped").string()));
+        u.write();
+        u.drop();
+        EXPECT_EQ(files(), std::vector<std::string>{"whole"}) << u.kind;
+
+        ASSERT_TRUE(u.open((dir / "taken").string()));
+        u.write();
+        dir.write("taken", "precious");
+        clear_io_error();
+        EXPECT_FALSE(u.close()) << u.kind;
+        EXPECT_EQ(last_io_error(), EEXIST) << u.kind;
+        EXPECT_EQ(dir.read("taken"), "precious") << u.kind;
+        EXPECT_EQ(files().size(), 2u) << u.kind;
+    }
 }
 
 }  // namespace
