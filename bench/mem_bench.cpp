@@ -272,9 +272,10 @@ void BM_MemPasses(benchmark::State& state) {
     state.counters["complex_pair_ms"] = 1e3 * complex_pair_seconds(nv);
 }
 
-// One evaluation of DUAL (a transform pair with the passes around it) at the
-// start of a run, against the complex pair; a MEM cycle of the same case is
-// in BM_MemCycle.
+// One evaluation of DUAL from scratch (a transform pair with the passes
+// around it) at small multipliers, against the complex pair; a MEM cycle of
+// the same case is in BM_MemCycle.  In a minimisation the line search adds
+// passes over the orbits (dual_bench).
 void BM_DualEvaluation(benchmark::State& state) {
     const int nv = static_cast<int>(state.range(0));
     Case& c = grid(nv, state.range(1) != 0);
@@ -282,17 +283,15 @@ void BM_DualEvaluation(benchmark::State& state) {
     std::copy(c.start.begin(), c.start.end(), st.au.data());
     new_structure_factors(st);
     const DualProblem p = dual_problem(st, 1.0);
-    std::vector<double> fc(2 * static_cast<std::size_t>(p.nf)), x(static_cast<std::size_t>(p.nx)),
-        g(x.size()), au(p.m.size());
-    for (int k = 0; k < p.nf; ++k) {
-        fc[2 * static_cast<std::size_t>(k)] = st.refl(st.sec.f.start + 1 + k).amem;
-        fc[2 * static_cast<std::size_t>(k) + 1] = st.refl(st.sec.f.start + 1 + k).bmem;
-    }
-    dual_start(p, fc.data(), x.data());
-    dual_evaluate(st, p, x.data(), g.data(), au.data(), fc.data());  // warm
+    std::vector<double> fc = dual_members(st, p), x(static_cast<std::size_t>(p.nx)), g(x.size()),
+                        au(p.m.size());
+    dual_first_direction(p, fc.data(), x.data());
+    for (double& v : x) v *= 1e-3;
+    dual_evaluate(st, p, 1.0, x.data(), g.data(), au.data(), fc.data());  // warm
     double evaluation = 0;
     for (auto _ : state)
-        evaluation = best_ms([&] { dual_evaluate(st, p, x.data(), g.data(), au.data(), fc.data()); }, 10);
+        evaluation =
+            best_ms([&] { dual_evaluate(st, p, 1.0, x.data(), g.data(), au.data(), fc.data()); }, 10);
     const double complex_pair = 1e3 * complex_pair_seconds(nv);
     state.counters["evaluation_ms"] = evaluation;
     state.counters["complex_pair_ms"] = complex_pair;

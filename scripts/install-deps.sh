@@ -6,7 +6,7 @@ set -euo pipefail
 # clang and its runtime (libFuzzer, the sanitizers) build the fuzz targets;
 # gemmi reads the crystallographic files of the importer (its headers need
 # PEGTL and stb, which the package does not pull in).
-packages=(g++ cmake make pkg-config libfftw3-dev libgtest-dev libbenchmark-dev liblbfgs-dev
+packages=(g++ cmake make pkg-config libfftw3-dev libgtest-dev libbenchmark-dev
           nlohmann-json3-dev python3 python3-numpy python3-gemmi python3-matplotlib
           clang libclang-rt-dev gemmi-dev tao-pegtl-dev libstb-dev ccache)
 missing=()

@@ -8,6 +8,7 @@
 #include "fourier/fft.h"
 #include "grid/orbitlist.h"
 #include "grid/voxels.h"
+#include "mem/gradient.h"
 #include "run/limits.h"
 #include "run/simd.h"
 
@@ -34,132 +35,126 @@ void phi_on_grid(RunState& st, const DualProblem& p, const double* t) {
     fft_backward_unscaled(st);
 }
 
-// The orbit means of the density of sf into phibar; returns the largest
-// -phibar.  Only the given constraints are placed: the mean over each orbit
-// is what symmetrises phi, exactly, whatever the orbit of h holds (its
-// symmetry images, -h itself).  With the orbit of every voxel at hand the
-// grid is read in voxel order.
-double orbit_means(const RunState& st, const DualProblem& p, std::vector<double>& phibar) {
+// The orbit means of the density of sf into phibar.  Only the given
+// constraints are placed: the mean over each orbit is what symmetrises phi,
+// exactly, whatever the orbit of h holds (its symmetry images, -h itself).
+// With the orbit of every voxel at hand the grid is read in voxel order.
+void orbit_means(const RunState& st, const DualProblem& p, std::vector<double>& phibar) {
     const double* rho = st.sf.density();
-    phibar.assign(static_cast<std::size_t>(st.norb), 0.0);
-    double top = -HUGE_VAL;
+    const std::size_t norb = p.m.size();
+    if (p.identity) {
+        phibar.assign(rho, rho + norb);
+        return;
+    }
+    phibar.assign(norb, 0.0);
     if (!p.of.empty()) {
         double* sum = phibar.data();
         const int* of = p.of.data();
         for (long v = 0; v < static_cast<long>(p.of.size()); ++v) sum[of[v]] += rho[v];
-        for (std::size_t i = 0; i < phibar.size(); ++i) {
-            phibar[i] /= p.m[i];
-            top = std::max(top, -phibar[i]);
-        }
-        return top;
+        for (std::size_t i = 0; i < norb; ++i) phibar[i] /= p.m[i];
+        return;
     }
     for_each_orbit(st.rhotab, st.norb, [&](int i, Orbit orbit) {
         double sum = 0;
         for (int j = 0; j < orbit.m; ++j) sum += rho[orbit.voxel[j]];
-        const double mean = sum / orbit.m;
-        phibar[static_cast<std::size_t>(i - 1)] = mean;
-        top = std::max(top, -mean);
+        phibar[static_cast<std::size_t>(i - 1)] = sum / orbit.m;
     });
-    return top;
 }
 
-// The largest -phi(x) of a density without symmetry.
+// The largest -h over the orbits of positive prior, h = phi + a psi.
 QUILMO_CLONES
-double lowest(const double* phi, long n) {
+double line_top(const double* phi, const double* psi, const double* rau, double a, long n) {
     double top = -HUGE_VAL;
     QUILMO_SIMD(reduction(max : top))
-    for (long i = 0; i < n; ++i) top = -phi[i] > top ? -phi[i] : top;
+    for (long i = 0; i < n; ++i) {
+        const double e = rau[i] > 0 ? -(phi[i] + a * psi[i]) : -HUGE_VAL;
+        top = e > top ? e : top;
+    }
     return top;
 }
 
-// u_i = rau_i exp(-phibar_i - top) into au, and into grid when it is given
-// (no symmetry: orbit i is voxel i, which held phibar_i); the sums z of
-// m u and zp of m u phibar.
-struct ExpSums {
-    double z = 0, zp = 0;
-};
+// One channel: u = rau exp(-h - top) and the sums of m u, m u psi, m u psi^2
+// and m u h; `high` gets the largest -h where the prior is positive.
 QUILMO_CLONES
-ExpSums prior_exp(const double* phibar, const double* rau, const double* m, double* au, double* grid, long n,
-                  double top) {
-    double z = 0, zp = 0;
-    if (grid) {
-        QUILMO_SIMD(reduction(+ : z, zp))
-        for (long i = 0; i < n; ++i) {
-            const double ph = phibar[i];
-            const double u = rau[i] * std::exp(-ph - top);
-            au[i] = u;
-            grid[i] = u;
-            z += u;
-            zp += u * ph;
-        }
-    } else {
-        QUILMO_SIMD(reduction(+ : z, zp))
-        for (long i = 0; i < n; ++i) {
-            const double ph = phibar[i];
-            const double u = rau[i] * std::exp(-ph - top);
-            au[i] = u;
-            z += m[i] * u;
-            zp += m[i] * u * ph;
-        }
+LineSums line_one(const double* phi, const double* psi, const double* rau, const double* m, double a,
+                  double top, double* u, long n, double q, double& high) {
+    double z = 0, z1 = 0, z2 = 0, zh = 0, hi = -HUGE_VAL;
+    QUILMO_SIMD(reduction(+ : z, z1, z2, zh) reduction(max : hi))
+    for (long i = 0; i < n; ++i) {
+        const double ps = psi[i], h = phi[i] + a * ps;
+        const bool on = rau[i] > 0;
+        const double ui = on ? rau[i] * std::exp(-h - top) : 0.0;
+        const double e = on ? -h : -HUGE_VAL;
+        hi = e > hi ? e : hi;
+        u[i] = ui;
+        const double mu = m[i] * ui;
+        z += mu;
+        z1 += mu * ps;
+        z2 += mu * ps * ps;
+        zh += mu * h;
     }
-    return {z, zp};
+    high = hi;
+    const double e1 = z1 / z;
+    LineSums s;
+    s.p = q * (top + std::log(z));
+    s.d1 = -q * e1;
+    s.d2 = q * std::max(z2 / z - e1 * e1, 0.0);
+    s.top = top;
+    s.z = z;
+    s.h = zh / z;
+    return s;
 }
 
-// sum w |t|^2 and sum Re(conj(t) Fo) over the constraints.
+// Two channels: u+ = rau+ exp(-h), u- = rau- exp(h), and the sums of m (u+
+// + u-), -m psi (u+ - u-), m psi^2 (u+ + u-) and m h (u+ - u-).
 QUILMO_CLONES
-std::pair<double, double> multiplier_sums(const DualProblem& p, const double* t) {
-    const double *w = p.w.data(), *fa = p.fa.data(), *fb = p.fb.data();
-    double wt2 = 0, lin = 0;
-    QUILMO_SIMD(reduction(+ : wt2, lin))
-    for (long k = 0; k < p.nf; ++k) {
-        const double tr = t[2 * k], ti = t[2 * k + 1];
-        wt2 += w[k] * (tr * tr + ti * ti);
-        lin += tr * fa[k] + ti * fb[k];
+LineSums line_two(const double* phi, const double* psi, const double* rp, const double* rm, const double* m,
+                  double a, double* up, double* um, long n) {
+    double s0 = 0, s1 = 0, s2 = 0, sh = 0;
+    QUILMO_SIMD(reduction(+ : s0, s1, s2, sh))
+    for (long i = 0; i < n; ++i) {
+        const double ps = psi[i], h = phi[i] + a * ps;
+        const double e = std::exp(-h);
+        const double vp = rp[i] * e, vm = rm[i] / e;
+        up[i] = vp;
+        um[i] = vm;
+        const double both = m[i] * (vp + vm), diff = m[i] * (vp - vm);
+        s0 += both;
+        s1 -= ps * diff;
+        s2 += ps * ps * both;
+        sh += h * diff;
     }
-    return {wt2, lin};
+    LineSums s;
+    s.p = s0;
+    s.d1 = s1;
+    s.d2 = s2;
+    s.h = sh;
+    return s;
 }
 
+// What the forward transform gives at the members: F into fc, the
+// gradient part 2 (T - F) into g, and sum Re(conj(t) (F - T)).
 QUILMO_CLONES
-void scale_values(double* a, long n, double f) {
-    QUILMO_SIMD()
-    for (long i = 0; i < n; ++i) a[i] *= f;
-}
-
-// What the forward transform gives at the constraints: F = the structure
-// factors of sf times fscale into fc, the constraint sum c = sum |Fo - F|^2 /
-// w, the sum of |Fo - F|, and the gradient 2 (Fo - F) + 2 q w t into g.
-struct FitSums {
-    double c = 0, dsum = 0;
-};
-QUILMO_CLONES
-FitSums fit(const double* half, const DualProblem& p, const double* t, double* fc, double* g, double fscale,
-            double q) {
+double fit(const double* half, const DualProblem& p, const double* t, double* fc, double* g) {
     const int* at = p.at.data();
-    const double *fa = p.fa.data(), *fb = p.fb.data(), *w = p.w.data();
-    double c = 0, dsum = 0;
-    QUILMO_SIMD(reduction(+ : c, dsum))
+    const double *ta = p.ta.data(), *tb = p.tb.data();
+    double tf = 0;
+    QUILMO_SIMD(reduction(+ : tf))
     for (long k = 0; k < p.nf; ++k) {
-        const auto [ar, ai] = half_value(half, at[k], fscale);
+        const auto [ar, ai] = half_value(half, at[k], 1.0);
         fc[2 * k] = ar;
         fc[2 * k + 1] = ai;
-        const double dr = fa[k] - ar, di = fb[k] - ai;
-        const double d2 = dr * dr + di * di;
-        c += d2 / w[k];
-        dsum += std::sqrt(d2);
-        g[2 * k] = 2 * dr + 2 * q * w[k] * t[2 * k];
-        g[2 * k + 1] = 2 * di + 2 * q * w[k] * t[2 * k + 1];
+        const double dr = ta[k] - ar, di = tb[k] - ai;
+        tf -= t[2 * k] * dr + t[2 * k + 1] * di;
+        g[2 * k] = 2 * dr;
+        g[2 * k + 1] = 2 * di;
     }
-    return {c, dsum};
+    return tf;
 }
-
-}  // namespace
-
-namespace {
 
 // Which components of F_h a symmetric density can take: the structure
 // factors of two random orbit densities.  Both zero: an absence; parallel: a
-// line; otherwise free.  cdead collects the components of Fo no density can
-// follow.
+// line; otherwise free.
 void free_components(RunState& st, DualProblem& p) {
     std::mt19937 rng(20261209);
     std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -187,7 +182,6 @@ void free_components(RunState& st, DualProblem& p) {
     p.kind.assign(nf, 2);
     p.dr.assign(nf, 0.0);
     p.di.assign(nf, 0.0);
-    p.cdead = 0;
     p.nx = 0;
     for (int k = 0; k < p.nf; ++k) {
         const std::size_t kk = static_cast<std::size_t>(k);
@@ -195,17 +189,60 @@ void free_components(RunState& st, DualProblem& p) {
         const double n1 = std::hypot(a1, b1), n2 = std::hypot(a2, b2);
         if (std::max(n1, n2) <= tol) {
             p.kind[kk] = 0;
-            p.cdead += (p.fa[kk] * p.fa[kk] + p.fb[kk] * p.fb[kk]) / p.w[kk];
         } else if (std::fabs(a1 * b2 - b1 * a2) <= tol * std::max(n1, n2)) {
             p.kind[kk] = 1;
             const double n = n1 >= n2 ? n1 : n2;
             p.dr[kk] = (n1 >= n2 ? a1 : a2) / n;
             p.di[kk] = (n1 >= n2 ? b1 : b2) / n;
-            const double across = p.fb[kk] * p.dr[kk] - p.fa[kk] * p.di[kk];
-            p.cdead += across * across / p.w[kk];
         }
         p.nx += p.kind[kk];
     }
+}
+
+// The component of (a, b) that member k can take.
+std::pair<double, double> along(const DualProblem& p, std::size_t k, double a, double b) {
+    switch (p.kind[k]) {
+        case 2:
+            return {a, b};
+        case 1: {
+            const double s = a * p.dr[k] + b * p.di[k];
+            return {s * p.dr[k], s * p.di[k]};
+        }
+        default:
+            return {0.0, 0.0};
+    }
+}
+
+// Adds a block of the given members (refl entries) to p: an F-constraint
+// or prior structure factor (one member), or a G group with the observed
+// value gobs.
+void add_block(DualProblem& p, const RunState& st, const std::vector<int>& members, double c, double cc,
+               bool group, double gobs) {
+    p.first.push_back(p.nf);
+    double summ = 0;
+    for (int i : members) summ += st.refl(i).mult;
+    for (int i : members) {
+        const reftyp& e = st.refl(i);
+        p.pos.push_back(st.sf.position(e.sfloc));
+        p.fa.push_back(group ? 0.0 : e.a);
+        p.fb.push_back(group ? 0.0 : e.b);
+        p.om.push_back(group && summ > 0 ? e.mult / summ : 1.0);
+        p.blk.push_back(p.nb);
+        ++p.nf;
+    }
+    p.c.push_back(c);
+    p.e.push_back(std::pow(c, -p.np() / p.n));
+    p.cc.push_back(cc);
+    p.gobs.push_back(gobs);
+    p.group.push_back(group);
+    p.gam.push_back(1.0);
+    ++p.nb;
+}
+
+double odd_factorial(int n) {
+    double f = 1;
+    for (int k = n - 1; k > 1; k -= 2) f *= k;
+    return f;
 }
 
 }  // namespace
@@ -230,164 +267,478 @@ void dual_multipliers(const DualProblem& p, const double* x, double* t) {
     }
 }
 
+void dual_free(const DualProblem& p, const double* v, double* x) {
+    int j = 0;
+    for (int k = 0; k < p.nf; ++k) {
+        const std::size_t kk = static_cast<std::size_t>(k);
+        if (p.kind[kk] == 2) {
+            x[j++] = v[2 * k];
+            x[j++] = v[2 * k + 1];
+        } else if (p.kind[kk] == 1) {
+            x[j++] = v[2 * k] * p.dr[kk] + v[2 * k + 1] * p.di[kk];
+        }
+    }
+}
+
 DualProblem dual_problem(RunState& st, double aim) {
     DualProblem p;
     p.aim = aim;
     p.charge = st.charge;
-    const double d = st.totalfg() - 1;
-    for (int i = st.sec.f.start + 1; i <= st.sec.f.end; ++i) {
+    p.nchan = st.nchan;
+    p.n = std::clamp(st.actcon, 2, 8);
+    // c = modwg / (sigma^n (n-1)!! D): K is C where every modwg is 1.
+    const double norm = odd_factorial(p.n) * (st.totalfg() - 1);
+    auto weight = [&](const reftyp& e) { return 1.0 / (std::pow(e.sigma, p.n) * norm); };
+    // With one channel the charge fixes F(000); with two it is a constraint
+    // of its own, which C leaves out.
+    for (int i = st.sec.f.start + (p.nchan == 1 ? 1 : 0); i <= st.sec.f.end; ++i) {
         const reftyp& e = st.refl(i);
-        p.pos.push_back(st.sf.position(e.sfloc));
-        p.fa.push_back(e.a);
-        p.fb.push_back(e.b);
-        p.w.push_back(d * e.sigma * e.sigma);
+        const bool f000 = i == st.sec.f.start;
+        add_block(p, st, {i}, e.modwg * weight(e), f000 ? 0.0 : weight(e), false, 0.0);
     }
-    p.nf = static_cast<int>(p.pos.size());
+    for (int i = st.sec.prif.start; i <= st.sec.prif.end && st.totalprif() > 0; ++i)
+        add_block(p, st, {i}, st.refl(i).modwg * weight(st.refl(i)), 0.0, false, 0.0);
+    int first = st.sec.g.start;
+    for (int g = 1; g <= st.ggroups; ++g) {
+        const reftyp& r = st.refl(first);
+        std::vector<int> members;
+        for (int j = first; j < first + st.gdiff(g); ++j) members.push_back(j);
+        if (!members.empty()) add_block(p, st, members, r.modwg * weight(r), weight(r), true, r.f);
+        first += st.gdiff(g);
+    }
+    p.first.push_back(p.nf);
+    p.ua.assign(static_cast<std::size_t>(p.nf), 0.0);
+    p.ub = p.ua;
 
     for (const HalfPos& pos : p.pos) p.at.push_back(half_slot(pos));
-    for (std::size_t k = 0; k < p.pos.size(); ++k) p.osum += std::hypot(p.fa[k], p.fb[k]);
     const OrbitList orb = orbitlist(st);
     p.m = orb.m;
     p.identity = orb.identity;
     if (orb.covers && !orb.identity) p.of = voxel_orbits(st);
-    p.rau.assign(st.rau.data(), st.rau.data() + st.norb);
+    p.rau.assign(st.rau.data(), st.rau.data() + static_cast<std::size_t>(st.nchan) * st.norb);
     free_components(st, p);
+
+    // The targets along the free components; what the F-constraints put
+    // across them stays in C whatever the density.
+    bool same = true;
+    for (int b = 0; b < p.nb; ++b) {
+        const std::size_t bb = static_cast<std::size_t>(b);
+        same = same && p.cc[bb] == p.c[bb];
+        for (int k = p.first[bb]; k < p.first[bb + 1]; ++k) {
+            const std::size_t kk = static_cast<std::size_t>(k);
+            const auto [a, bt] = along(p, kk, p.fa[kk], p.fb[kk]);
+            p.ta.push_back(a);
+            p.tb.push_back(bt);
+            if (p.cc[bb] > 0 && !p.group[bb]) {
+                p.cdead += p.cc[bb] * std::pow(std::hypot(p.fa[kk] - a, p.fb[kk] - bt), p.n);
+                p.osum += std::hypot(p.fa[kk], p.fb[kk]);
+            }
+        }
+    }
+    p.exact = same && (p.n == 2 || p.cdead == 0);
     return p;
 }
 
-DualValues dual_evaluate(RunState& st, const DualProblem& p, const double* xv, double* gv, double* au,
-                         double* fc) {
-    static thread_local std::vector<double> phibar, tv, gt;
-    tv.resize(2 * static_cast<std::size_t>(p.nf));
-    gt.resize(tv.size());
-    dual_multipliers(p, xv, tv.data());
-    const double* x = tv.data();
-    double* g = gt.data();
-    const double aim = p.aimfree();
-    const long norb = static_cast<long>(p.m.size());
-
-    // au_i = Q rau_i exp(-phibar_i) / Z, with the largest exponent taken out
-    // of Z so that nothing overflows.  Without symmetry phibar is phi itself
-    // and the unscaled density goes straight back onto the grid; its
-    // structure factors are then read times Q / Z.
-    phi_on_grid(st, p, x);
-    double* grid = st.sf.density();
-    const double* ph = grid;
-    double top = 0;
-    if (p.identity) {
-        top = lowest(grid, norb);
-    } else {
-        top = orbit_means(st, p, phibar);
-        ph = phibar.data();
+std::vector<double> dual_members(const RunState& st, const DualProblem& p, double scale) {
+    std::vector<double> f(2 * static_cast<std::size_t>(p.nf));
+    for (std::size_t k = 0; k < p.pos.size(); ++k) {
+        const cplx v = scale * st.sf.read(p.pos[k]);
+        f[2 * k] = v.real();
+        f[2 * k + 1] = v.imag();
     }
-    const ExpSums e = prior_exp(ph, p.rau.data(), p.m.data(), au, p.identity ? grid : nullptr, norb, top);
-    const double lnz = top + std::log(e.z);
-    const double lnq = std::log(p.charge);
-    const double qz = p.charge / e.z;
-    scale_values(au, norb, qz);
-    if (!p.identity) {
-        if (!p.of.empty())
-            expandsf(st, au, p.of);
-        else
-            expandsf(st, au);
+    return f;
+}
+
+void dual_phi(RunState& st, const DualProblem& p, const double* x, std::vector<double>& phibar) {
+    std::vector<double> t(2 * static_cast<std::size_t>(p.nf));
+    dual_multipliers(p, x, t.data());
+    phi_on_grid(st, p, t.data());
+    orbit_means(st, p, phibar);
+}
+
+LineSums dual_line_sums(const DualProblem& p, const double* phi, const double* psi, double a, double* u,
+                        double top) {
+    if (!psi) {
+        psi = phi;
+        a = 0;
     }
+    const long n = p.norb();
+    if (p.nchan == 2) return line_two(phi, psi, p.rau.data(), p.rau.data() + n, p.m.data(), a, u, u + n, n);
+    // With a top that lies at or above the largest -h but within 600 of it,
+    // nothing overflows and the largest terms keep their digits: one pass.
+    double high = 0;
+    if (std::isfinite(top)) {
+        LineSums s = line_one(phi, psi, p.rau.data(), p.m.data(), a, top, u, n, p.charge, high);
+        s.high = high;
+        if (high <= top && top - high < 600) return s;
+    }
+    top = line_top(phi, psi, p.rau.data(), a, n);
+    LineSums s = line_one(phi, psi, p.rau.data(), p.m.data(), a, top, u, n, p.charge, high);
+    s.high = high;
+    return s;
+}
 
-    DualValues v;
-    const auto [wt2, lin] = multiplier_sums(p, x);
-    const double root = std::sqrt(aim * wt2);
-    v.psi = p.charge * lnz + 2 * lin + 2 * root;
-    v.lambda = std::sqrt(wt2 / aim);
-    // S = -sum m au ln(au/rau) with ln(au/rau) = ln Q - ln Z - phibar.
-    v.s = qz * e.zp + p.charge * (lnz - lnq);
-
-    // F(au): the density on the whole grid, forward.
-    fft(st, 1);
-    // At t = 0 the root has no derivative; its smallest subgradient is 0.
-    const double q = root > 0 ? aim / root : 0.0;
-    const double* half = reinterpret_cast<const double*>(st.sf.half());
-    const FitSums f = fit(half, p, x, fc, g, p.identity ? qz : 1.0, q);
-    // The gradient of the free components; a tied one would be 0 at its
-    // optimum, which the lowered aim stands for.
-    double gg = 0;
-    int j = 0;
+MultiplierLine multiplier_line(const DualProblem& p, const double* t, const double* dt) {
+    MultiplierLine m;
+    const std::size_t nb = static_cast<std::size_t>(p.nb);
+    m.q0.assign(nb, 0.0);
+    m.q1 = m.q0;
+    m.q2 = m.q0;
+    std::vector<double> r0(nb, 0.0), r1(nb, 0.0);
     for (int k = 0; k < p.nf; ++k) {
-        const std::size_t kk = static_cast<std::size_t>(k);
-        if (p.kind[kk] == 2) {
-            gv[j++] = g[2 * k];
-            gv[j++] = g[2 * k + 1];
-            gg += g[2 * k] * g[2 * k] + g[2 * k + 1] * g[2 * k + 1];
-        } else if (p.kind[kk] == 1) {
-            const double d = g[2 * k] * p.dr[kk] + g[2 * k + 1] * p.di[kk];
-            gv[j++] = d;
-            gg += d * d;
-        }
+        const std::size_t kk = static_cast<std::size_t>(k), b = static_cast<std::size_t>(p.blk[kk]);
+        const double tr = t[2 * k], ti = t[2 * k + 1], dr = dt[2 * k], di = dt[2 * k + 1];
+        m.lin += tr * p.ta[kk] + ti * p.tb[kk];
+        m.lind += dr * p.ta[kk] + di * p.tb[kk];
+        m.q0[b] += (tr * tr + ti * ti) / p.om[kk];
+        m.q1[b] += (tr * dr + ti * di) / p.om[kk];
+        m.q2[b] += (dr * dr + di * di) / p.om[kk];
+        r0[b] += tr * p.ua[kk] + ti * p.ub[kk];
+        r1[b] += dr * p.ua[kk] + di * p.ub[kk];
     }
-    v.c = f.c;
-    v.gnorm = std::sqrt(gg);
-    v.r = p.osum > 0 ? f.dsum / p.osum : 0.0;
+    // q = (sum |t|^2 / om) / gam + (1 - 1/gam) r^2, r = Re sum conj(u) t.
+    for (std::size_t b = 0; b < nb; ++b) {
+        if (p.gam[b] == 1) continue;
+        const double g = 1 / p.gam[b], rest = 1 - g;
+        m.q0[b] = g * m.q0[b] + rest * r0[b] * r0[b];
+        m.q1[b] = g * m.q1[b] + rest * r0[b] * r1[b];
+        m.q2[b] = g * m.q2[b] + rest * r1[b] * r1[b];
+    }
+    return m;
+}
+
+NormValue dual_norm(const DualProblem& p, const MultiplierLine& m, double a) {
+    // N = P^(1/n'), P = sum e q^h, q = q0 + 2 a q1 + a^2 q2, h = n'/2.
+    const double np = p.np(), h = np / 2;
+    double s = 0, s1 = 0, s2 = 0;
+    for (int b = 0; b < p.nb; ++b) {
+        const std::size_t bb = static_cast<std::size_t>(b);
+        const double q = std::max(m.q0[bb] + a * (2 * m.q1[bb] + a * m.q2[bb]), 0.0);
+        if (!(q > 0)) continue;
+        const double e = p.e[bb], qp = 2 * (m.q1[bb] + a * m.q2[bb]);
+        const double qh = p.n == 2 ? q : std::pow(q, h);
+        s += e * qh;
+        s1 += e * h * qh / q * qp;
+        s2 += e * (h * (h - 1) * qh / (q * q) * qp * qp + h * qh / q * 2 * m.q2[bb]);
+    }
+    NormValue v;
+    if (!(s > 0)) return v;
+    v.n = std::pow(s, 1 / np);
+    v.d1 = v.n / (np * s) * s1;
+    v.d2 = v.n / (np * s) * (s2 + (1 / np - 1) * s1 * s1 / s);
     return v;
 }
 
-bool dual_start(const DualProblem& p, const double* fc, double* x) {
-    int j = 0;
-    for (int k = 0; k < p.nf; ++k) {
-        const std::size_t kk = static_cast<std::size_t>(k);
-        // (F - Fo)/sigma^2 (D is the same for every constraint), free part.
-        const double tr = (fc[2 * k] - p.fa[kk]) / p.w[kk], ti = (fc[2 * k + 1] - p.fb[kk]) / p.w[kk];
-        if (p.kind[kk] == 2) {
-            x[j++] = tr;
-            x[j++] = ti;
-        } else if (p.kind[kk] == 1) {
-            x[j++] = tr * p.dr[kk] + ti * p.di[kk];
+LineValue dual_line_value(const DualProblem& p, const MultiplierLine& m, const LineSums& s, double kappa,
+                          double a) {
+    const double k = 2 * std::pow(kappa, 1.0 / p.n);
+    LineValue v;
+    const NormValue nv = dual_norm(p, m, a);
+    v.f = s.p + 2 * (m.lin + a * m.lind) + k * nv.n;
+    v.d1 = s.d1 + 2 * m.lind + k * nv.d1;
+    v.d2 = s.d2 + k * std::max(nv.d2, 0.0);
+    // From t = 0 the norm grows linearly.
+    if (nv.n == 0) {
+        MultiplierLine dir = m;
+        dir.q0 = m.q2;
+        dir.q1.assign(m.q1.size(), 0.0);
+        v.d1 += k * dual_norm(p, dir, 0).n;
+    }
+    return v;
+}
+
+double dual_lowest(const DualProblem& p, const double* psi) {
+    double low = HUGE_VAL;
+    for (std::size_t i = 0; i < p.m.size(); ++i)
+        if (p.rau[i] > 0) low = std::min(low, psi[i]);
+    return low;
+}
+
+namespace {
+
+// N of the direction alone.
+double direction_norm(const DualProblem& p, const MultiplierLine& m) {
+    MultiplierLine dir = m;
+    dir.q0 = m.q2;
+    dir.q1.assign(m.q1.size(), 0.0);
+    return dual_norm(p, dir, 0).n;
+}
+
+}  // namespace
+
+double dual_recession_slope(const DualProblem& p, const MultiplierLine& m, double kappa, double psimin) {
+    if (p.nchan == 2) return HUGE_VAL;
+    return -p.charge * psimin + 2 * m.lind + 2 * std::pow(kappa, 1.0 / p.n) * direction_norm(p, m);
+}
+
+double dual_bound(const DualProblem& p, const MultiplierLine& m, double psimin) {
+    const double lead = std::max(p.charge * psimin - 2 * m.lind, 0.0);
+    const double nd = direction_norm(p, m);
+    return nd > 0 ? std::pow(lead / (2 * nd), p.n) : 0.0;
+}
+
+Constraints dual_constraints(const DualProblem& p, const double* fc) {
+    Constraints r;
+    for (int b = 0; b < p.nb; ++b) {
+        const std::size_t bb = static_cast<std::size_t>(b);
+        double dk = 0, g2 = 0;
+        for (int k = p.first[bb]; k < p.first[bb + 1]; ++k) {
+            const std::size_t kk = static_cast<std::size_t>(k);
+            const double ar = fc[2 * kk], ai = fc[2 * kk + 1];
+            const double dr = ar - p.ta[kk], di = ai - p.tb[kk];
+            dk += p.om[kk] * (dr * dr + di * di);
+            g2 += p.om[kk] * (ar * ar + ai * ai);
+            if (p.cc[bb] > 0 && !p.group[bb]) {
+                const double er = ar - p.fa[kk], ei = ai - p.fb[kk];
+                r.c += p.cc[bb] * ipow(er * er + ei * ei, p.n / 2);
+            }
+        }
+        r.k += p.c[bb] * ipow(dk, p.n / 2);
+        if (p.group[bb]) r.c += p.cc[bb] * ipow(std::sqrt(g2) - p.gobs[bb], p.n);
+    }
+    return r;
+}
+
+double dual_kappa(const DualProblem& p, const double* t) {
+    // The residuals that maximise 2 Re sum conj(t) (F - T) under K <= kappa:
+    // ||F_b - T_b|| in proportion to x_b = (||t_b|| / c_b)^(1/(n-1)), the
+    // norm within a block being the dual one, sqrt(sum |t_j|^2 / om_j).
+    double sk = 0, sc = 0;
+    const MultiplierLine m = multiplier_line(p, t, t);
+    for (int b = 0; b < p.nb; ++b) {
+        const std::size_t bb = static_cast<std::size_t>(b);
+        const double xn = p.n == 2 ? m.q0[bb] / (p.c[bb] * p.c[bb])
+                                   : std::pow(std::sqrt(m.q0[bb]) / p.c[bb], p.n / (p.n - 1.0));
+        sk += p.c[bb] * xn;
+        sc += p.cc[bb] * xn;
+    }
+    const double beta = p.n == 2 ? p.cdead : 0.0;
+    return sk > 0 && sc > 0 ? (p.aim - beta) * sk / sc : p.aim - beta;
+}
+
+void dual_retarget(DualProblem& p, const double* fc) {
+    for (int b = 0; b < p.nb; ++b) {
+        const std::size_t bb = static_cast<std::size_t>(b);
+        if (!p.group[bb]) continue;
+        double g2 = 0;
+        for (int k = p.first[bb]; k < p.first[bb + 1]; ++k)
+            g2 += p.om[static_cast<std::size_t>(k)] * (fc[2 * k] * fc[2 * k] + fc[2 * k + 1] * fc[2 * k + 1]);
+        const double gc = std::sqrt(g2);
+        const double f = gc > kZeroTol ? p.gobs[bb] / gc : 0.0;
+        p.gam[bb] = gc > kZeroTol ? std::clamp(1 - p.gobs[bb] / gc, kGroupStiffness, 1.0) : 1.0;
+        for (int k = p.first[bb]; k < p.first[bb + 1]; ++k) {
+            const std::size_t kk = static_cast<std::size_t>(k);
+            const auto [a, bt] = along(p, kk, f * fc[2 * kk], f * fc[2 * kk + 1]);
+            p.ta[kk] = a;
+            p.tb[kk] = bt;
+            const double unit = gc > kZeroTol ? 1 / gc : 0.0;
+            const auto [ua, ub] = along(p, kk, unit * fc[2 * kk], unit * fc[2 * kk + 1]);
+            p.ua[kk] = ua;
+            p.ub[kk] = ub;
         }
     }
-    std::vector<double> t(2 * static_cast<std::size_t>(p.nf));
-    dual_multipliers(p, x, t.data());
-    double sum = 0;
+}
+
+DualValues dual_fit(RunState& st, const DualProblem& p, double kappa, const double* xv, const double* u,
+                    const LineSums& s, DualGradient& g, double* au, double* fc) {
+    static thread_local std::vector<double> tv, ga, rho;
+    tv.resize(2 * static_cast<std::size_t>(p.nf));
+    ga.resize(tv.size());
+    dual_multipliers(p, xv, tv.data());
+    const double* t = tv.data();
+    const long norb = p.norb();
+
+    // One channel: au_i = Q rau_i exp(-phibar_i) / Z, the largest exponent
+    // taken out of Z so that nothing overflows.  Two channels: the
+    // difference of the two goes onto the grid.
+    const double* grid = au;
+    if (p.nchan == 1) {
+        const double qz = p.charge / s.z;
+        if (p.identity) {
+            // Straight onto the grid as well, in the same pass.
+            double* rho = st.sf.density();
+            for (long i = 0; i < norb; ++i) rho[i] = au[i] = qz * u[i];
+            grid = nullptr;
+        } else {
+            for (long i = 0; i < norb; ++i) au[i] = qz * u[i];
+        }
+    } else {
+        std::copy(u, u + 2 * norb, au);
+        rho.resize(static_cast<std::size_t>(norb));
+        for (long i = 0; i < norb; ++i) rho[static_cast<std::size_t>(i)] = au[i] - au[norb + i];
+        grid = rho.data();
+    }
+    if (!grid)
+        ;
+    else if (p.identity)
+        std::copy(grid, grid + norb, st.sf.density());
+    else if (!p.of.empty())
+        expandsf(st, grid, p.of);
+    else
+        expandsf(st, grid);
+
+    DualValues v;
+    const MultiplierLine m = multiplier_line(p, t, t);
+    const NormValue nv = dual_norm(p, m, 0);
+    const double kn = std::pow(kappa, 1.0 / p.n);
+    v.psi = s.p + 2 * m.lin + 2 * kn * nv.n;
+    v.lambda = 2.0 / p.n * std::pow(kappa, 1.0 / p.n - 1) * nv.n;
+    // S = -sum m au ln(au/rau): with one channel ln(au/rau) = ln Q - ln Z
+    // - phibar, with two it is -phibar and +phibar in the two channels.
+    v.s = p.nchan == 1 ? p.charge * (s.h + s.top + std::log(s.z) - std::log(p.charge)) : s.h;
+
+    // F(au): the density on the whole grid, forward.
+    fft(st, 1);
+    const double* half = reinterpret_cast<const double*>(st.sf.half());
+    const double tf = fit(half, p, t, fc, ga.data());
+    // d(2N)/dt_j = 2 N / (n' P) e h q^(h-1) dq/dt_j, P = N^n', with dq/dt_j
+    // = 2 t_j / (gam om_j) + 2 (1 - 1/gam) r u_j; 0 at t = 0.
+    static thread_local std::vector<double> gn, hn, r;
+    gn.assign(tv.size(), 0.0);
+    hn.assign(tv.size(), 0.0);
+    if (nv.n > 0) {
+        const double np = p.np(), h = np / 2, pn = std::pow(nv.n, np);
+        r.assign(static_cast<std::size_t>(p.nb), 0.0);
+        for (int k = 0; k < p.nf; ++k)
+            r[static_cast<std::size_t>(p.blk[static_cast<std::size_t>(k)])] +=
+                t[2 * k] * p.ua[static_cast<std::size_t>(k)] +
+                t[2 * k + 1] * p.ub[static_cast<std::size_t>(k)];
+        for (int k = 0; k < p.nf; ++k) {
+            const std::size_t kk = static_cast<std::size_t>(k), b = static_cast<std::size_t>(p.blk[kk]);
+            if (!(m.q0[b] > 0)) continue;
+            const double f = 2 * nv.n / (np * pn) * p.e[b] * h * (p.n == 2 ? 1.0 : std::pow(m.q0[b], h - 1));
+            const double iso = 2 / (p.gam[b] * p.om[kk]), along = 2 * (1 - 1 / p.gam[b]) * r[b];
+            gn[2 * kk] = f * (iso * t[2 * k] + along * p.ua[kk]);
+            gn[2 * kk + 1] = f * (iso * t[2 * k + 1] + along * p.ub[kk]);
+            hn[2 * kk] = hn[2 * kk + 1] = f * iso;
+        }
+    }
+    g.ga.resize(static_cast<std::size_t>(p.nx));
+    g.gn.resize(g.ga.size());
+    dual_free(p, ga.data(), g.ga.data());
+    dual_free(p, gn.data(), g.gn.data());
+    // A diagonal is the same along any direction of a member.
+    g.hn.clear();
     for (int k = 0; k < p.nf; ++k)
-        sum += std::hypot(t[2 * static_cast<std::size_t>(k)], t[2 * static_cast<std::size_t>(k) + 1]);
-    if (!(sum > 0) || !std::isfinite(sum)) return false;
-    for (int k = 0; k < p.nx; ++k) x[k] *= 0.05 / sum;
-    return true;
+        for (int j = 0; j < p.kind[static_cast<std::size_t>(k)]; ++j)
+            g.hn.push_back(hn[2 * static_cast<std::size_t>(k)]);
+    double gg = 0;
+    for (std::size_t j = 0; j < g.ga.size(); ++j) {
+        const double gj = g.ga[j] + kn * g.gn[j];
+        gg += gj * gj;
+    }
+
+    const Constraints c = dual_constraints(p, fc);
+    v.c = c.c;
+    v.k = c.k;
+    v.gnorm = std::sqrt(gg);
+    v.gap = nv.n > 0 ? 1 - tf / (kn * nv.n) : 1.0;
+    double dsum = 0;
+    for (int b = 0; b < p.nb; ++b) {
+        const std::size_t bb = static_cast<std::size_t>(b);
+        if (!(p.cc[bb] > 0) || p.group[bb]) continue;
+        const std::size_t kk = static_cast<std::size_t>(p.first[bb]);
+        dsum += std::hypot(fc[2 * kk] - p.fa[kk], fc[2 * kk + 1] - p.fb[kk]);
+    }
+    v.r = p.osum > 0 ? dsum / p.osum : 0.0;
+    return v;
+}
+
+DualValues dual_evaluate(RunState& st, const DualProblem& p, double kappa, const double* x, double* g,
+                         double* au, double* fc) {
+    std::vector<double> phi, u(p.rau.size());
+    dual_phi(st, p, x, phi);
+    const LineSums s = dual_line_sums(p, phi.data(), nullptr, 0, u.data());
+    DualGradient dg;
+    const DualValues v = dual_fit(st, p, kappa, x, u.data(), s, dg, au, fc);
+    const double kn = std::pow(kappa, 1.0 / p.n);
+    for (std::size_t j = 0; j < dg.ga.size(); ++j) g[j] = dg.ga[j] + kn * dg.gn[j];
+    return v;
+}
+
+double dual_gap(const DualProblem& p, double kappa, const double* t, const double* fc) {
+    return dual_gap(p, kappa, dual_norm(p, multiplier_line(p, t, t), 0).n, dual_misfit(p, t, fc));
+}
+
+double dual_gap(const DualProblem& p, double kappa, double n, double tf) {
+    const double nn = std::pow(kappa, 1.0 / p.n) * n;
+    return nn > 0 ? 1 - tf / nn : 1.0;
+}
+
+double dual_misfit(const DualProblem& p, const double* t, const double* fc) {
+    double tf = 0;
+    for (int k = 0; k < p.nf; ++k) {
+        const std::size_t kk = static_cast<std::size_t>(k);
+        tf += t[2 * k] * (fc[2 * k] - p.ta[kk]) + t[2 * k + 1] * (fc[2 * k + 1] - p.tb[kk]);
+    }
+    return tf;
+}
+
+bool dual_first_direction(const DualProblem& p, const double* fc, double* x) {
+    std::vector<double> d(2 * static_cast<std::size_t>(p.nf), 0.0);
+    double sum = 0;
+    for (int b = 0; b < p.nb; ++b) {
+        const std::size_t bb = static_cast<std::size_t>(b);
+        double q = 0;
+        for (int k = p.first[bb]; k < p.first[bb + 1]; ++k) {
+            const std::size_t kk = static_cast<std::size_t>(k);
+            q += p.om[kk] * (std::pow(fc[2 * kk] - p.ta[kk], 2) + std::pow(fc[2 * kk + 1] - p.tb[kk], 2));
+        }
+        // d K / d conj(F_j) = (n/2) c q^(n/2 - 1) om_j (F_j - T_j).
+        const double f = p.c[bb] * std::pow(q, p.n / 2.0 - 1);
+        if (!std::isfinite(f)) continue;
+        for (int k = p.first[bb]; k < p.first[bb + 1]; ++k) {
+            const std::size_t kk = static_cast<std::size_t>(k);
+            d[2 * kk] = f * p.om[kk] * (fc[2 * kk] - p.ta[kk]);
+            d[2 * kk + 1] = f * p.om[kk] * (fc[2 * kk + 1] - p.tb[kk]);
+        }
+    }
+    dual_free(p, d.data(), x);
+    for (int j = 0; j < p.nx; ++j) sum += x[j] * x[j];
+    return sum > 0 && std::isfinite(sum);
 }
 
 double dual_angle_test(RunState& st, const DualProblem& p, const double* au, const double* fc) {
-    // dC/drho(x) = (2/D) Re sum conj(F - Fo) exp(2 pi i h.x) / sigma^2: phi
-    // of the multipliers (F - Fo)/w.
-    std::vector<double> t(2 * static_cast<std::size_t>(p.nf));
-    for (int k = 0; k < p.nf; ++k) {
-        const std::size_t kk = static_cast<std::size_t>(k);
-        t[2 * kk] = (fc[2 * k] - p.fa[kk]) / p.w[kk];
-        t[2 * kk + 1] = (fc[2 * k + 1] - p.fb[kk]) / p.w[kk];
-    }
-    std::vector<double> c;
+    // dK/drho: phibar of the multipliers dK/dconj(F).
+    std::vector<double> x(static_cast<std::size_t>(p.nx)), t(2 * static_cast<std::size_t>(p.nf)), g;
+    dual_first_direction(p, fc, x.data());
+    dual_multipliers(p, x.data(), t.data());
     phi_on_grid(st, p, t.data());
-    orbit_means(st, p, c);
+    orbit_means(st, p, g);
 
-    // Per orbit: dS/dau = m (-1 - ln(au/rau)), dC/dau = m c.  The charge
-    // constraint's normal is m; both are projected onto its complement.
+    // Per orbit: dS/dau = m (-1 - ln(au/rau)), dK/dau = m g (-m g in the
+    // negative channel).  With one channel both are projected onto the
+    // densities of constant charge, whose normal is m.
     const std::size_t norb = p.m.size();
-    std::vector<double> s(norb, 0.0);
-    double sm = 0, cm = 0, mm = 0;
-    for (std::size_t i = 0; i < norb; ++i) {
-        if (au[i] > 0 && p.rau[i] > 0) s[i] = -1.0 - std::log(au[i] / p.rau[i]);
-        const double m2 = p.m[i] * p.m[i];
-        sm += m2 * s[i];
-        cm += m2 * c[i];
-        mm += m2;
+    std::vector<double> a, b;
+    for (int ch = 0; ch < p.nchan; ++ch)
+        for (std::size_t i = 0; i < norb; ++i) {
+            const std::size_t k = i + static_cast<std::size_t>(ch) * norb;
+            const double ratio = au[k] / p.rau[k];
+            a.push_back(ratio > 0 ? -p.m[i] * std::log(ratio) : 0.0);
+            b.push_back(ch == 0 ? p.m[i] * g[i] : -p.m[i] * g[i]);
+        }
+    if (p.nchan == 1) {
+        double sa = 0, sb = 0, mm = 0;
+        for (std::size_t i = 0; i < norb; ++i) {
+            sa += p.m[i] * a[i];
+            sb += p.m[i] * b[i];
+            mm += p.m[i] * p.m[i];
+        }
+        for (std::size_t i = 0; i < norb; ++i) {
+            a[i] -= p.m[i] * sa / mm;
+            b[i] -= p.m[i] * sb / mm;
+        }
     }
-    sm /= mm;
-    cm /= mm;
-    double sc = 0, ss = 0, cc = 0;
-    for (std::size_t i = 0; i < norb; ++i) {
-        const double a = p.m[i] * (s[i] - sm), b = p.m[i] * (c[i] - cm);
-        sc += a * b;
-        ss += a * a;
-        cc += b * b;
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ab += a[i] * b[i];
+        aa += a[i] * a[i];
+        bb += b[i] * b[i];
     }
     // Gradients next to nothing have no angle; the cycle test value of the
     // Sakata-Sato iteration, the same angle, is guarded alike.
-    return ss * cc > kZeroTol ? 1.0 - sc / std::sqrt(ss * cc) : 0.0;
+    return aa * bb > kZeroTol ? 1.0 - ab / std::sqrt(aa * bb) : 0.0;
 }
 
 }  // namespace quilmo

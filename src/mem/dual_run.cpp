@@ -40,44 +40,30 @@ struct RunHooks : DualHooks {
         return go_on;
     }
 
-    void iteration(int k, int nev, double psi, const DualValues& v) override {
-        st.log.write("(A,I6,A,I7,A,ES16.9,A,ES11.4,A,ES11.4,A,ES14.7,A,ES11.4)",
-                     {"L-BFGS iteration", k, "  evaluations", nev, "  Psi", psi, "  Constraint", v.c,
-                      "  Lambda", v.lambda, "  Entropy", v.s, "  |grad Psi|", v.gnorm});
-    }
-
     // The density of the evaluation just made, at once, under the given name.
     void write_density_now(const double* au) {
         // au stays the density the run started from until the end.
         std::vector<double> start(st.au.vec());
-        std::copy(au, au + st.norb, st.au.data());
+        std::copy(au, au + st.au.size(), st.au.data());
         quilmo::write_density_now(st);
         std::copy(start.begin(), start.end(), st.au.data());
     }
 };
 
-// A minimisation that fails after finite evaluations ends on the density of
-// the lowest constraint it saw.  Where even that lies above the aim, Psi
-// has been falling without bound: no density of the prior's form fits the
-// data within the aim (phases that no positive density has, sigmas far too
-// small), and the line search gives up far out along the falling direction.
-bool best_written(const DualResult& r) {
-    return (r.end == DualEnd::linesearch || r.end == DualEnd::nonfinite) && r.evbest > 0;
+// Where no density meets the aim the run ends on the density of the lowest
+// constraint it saw.
+bool best_written(const DualResult& r) { return r.end == DualEnd::unreachable; }
+
+bool failed(const DualResult& r) {
+    return r.end == DualEnd::unreachable || r.end == DualEnd::stalled || r.end == DualEnd::nonfinite;
 }
 
-std::string end_text(const DualResult& r, double aim) {
-    if (best_written(r)) {
-        const std::string lowest = "lowest constraint " + trim(fformat("(ES10.4)", {r.cbest}, false)) +
-                                   " at evaluation " + std::to_string(r.evbest) +
-                                   ", whose density has been written.";
-        if (r.cbest > aim)
-            return "DUAL: the aim cannot be reached: Psi falls without bound while the constraint stays "
-                   "above the aim; " + lowest;
-        return "DUAL: the minimisation stopped after " + std::to_string(r.evaluations) +
-               " evaluations without settling at the aim (" +
-               (r.end == DualEnd::nonfinite ? "a value that is not a finite number" : "the line search failed") +
-               "); " + lowest;
-    }
+std::string end_text(const DualResult& r) {
+    const std::string cbest = trim(fformat("(ES10.4)", {r.cbest}, false));
+    const std::string lowest = r.evbest > 0
+                                   ? "lowest constraint " + cbest + " at evaluation " +
+                                         std::to_string(r.evbest) + ", whose density has been written."
+                                   : "the prior (constraint " + cbest + ") has been written.";
     switch (r.end) {
         case DualEnd::converged:
             return "DUAL: the aim is reached after " + std::to_string(r.evaluations) + " evaluations.";
@@ -87,14 +73,23 @@ std::string end_text(const DualResult& r, double aim) {
         case DualEnd::stopped:
             return "DUAL: stopped by the user after " + std::to_string(r.evaluations) +
                    " evaluations; the last accepted density is kept.";
+        case DualEnd::unreachable:
+            return "DUAL: the aim cannot be reached: no positive density of this charge has a constraint "
+                   "below " +
+                   trim(fformat("(ES10.4)", {r.bound}, false)) + " (proven after " +
+                   std::to_string(r.evaluations) + " evaluations: Psi falls without bound); " + lowest;
+        case DualEnd::stalled:
+            if (r.evaluations == 0)
+                return "DUAL: no direction leads from the prior towards the aim (G groups have no gradient "
+                       "at a density without structure); the prior has been written.";
+            return "DUAL: the minimisation stalled after " + std::to_string(r.evaluations) +
+                   " evaluations short of the aim (no direction lowers Psi any more); the last accepted "
+                   "density has been written.";
         case DualEnd::nonfinite:
-            return "DUAL: Psi or its gradient is not a finite number at evaluation " +
-                   std::to_string(r.evaluations) + "; the last accepted density has been written.";
-        case DualEnd::linesearch:
             break;
     }
-    return "DUAL: the L-BFGS line search failed (status " + std::to_string(r.code) + ") after " +
-           std::to_string(r.evaluations) + " evaluations; the last accepted density has been written.";
+    return "DUAL: Psi or its gradient is not a finite number at evaluation " + std::to_string(r.evaluations) +
+           "; the last accepted density has been written.";
 }
 
 // The iteration end in the summary's words.
@@ -106,12 +101,14 @@ const char* summary_end(const DualResult& r) {
             return "cycle limit";
         case DualEnd::stopped:
             return "user STOP";
+        case DualEnd::unreachable:
+            return "aim unreachable";
+        case DualEnd::stalled:
+            return "stalled";
         case DualEnd::nonfinite:
-            return "not finite";
-        case DualEnd::linesearch:
             break;
     }
-    return "line search failed";
+    return "not finite";
 }
 
 }  // namespace
@@ -121,6 +118,17 @@ void memdual(RunState& st) {
     open_reports(st, out);
     release_rho(st);
 
+    // exp(-phibar) times the prior is a density only where the prior is not
+    // negative.
+    for (long i = 1; i <= st.rau.size(); ++i) {
+        if (!std::isfinite(st.rau(i)))
+            throw RunStop("DUAL: the prior density must be a finite number everywhere!");
+        if (st.rau(i) < 0) throw RunStop("DUAL: the prior density must not be negative anywhere!");
+    }
+
+    // Solved for a target just below the aim, so that the solution meets it.
+    DualProblem p = dual_problem(st, st.aim * (1 - kDualGap));
+
     // The start of a Sakata-Sato run: the statistics of the starting density.
     new_structure_factors(st);
     rfactor(st);
@@ -129,47 +137,41 @@ void memdual(RunState& st) {
     st.l = st.s;
     report_start(st, out);
     st.log.list();
-    st.log.write("(A,I3,A)", {"DUAL: maximum entropy through its dual, L-BFGS with", kDualMemory,
-                              " corrections; one transform pair per evaluation."});
+    st.log.write("(A,I4,A)",
+                 {"DUAL: maximum entropy through its dual, L-BFGS with", dual_memory(p.nx, st.nvoxtot),
+                  " corrections; one transform pair per evaluation."});
 
-    // Solved for a target just below the aim, so that the solution meets it.
-    const DualProblem p = dual_problem(st, st.aim * (1 - 1e-4));
-    std::vector<double> fc(2 * static_cast<std::size_t>(p.nf));
-    for (int k = 0; k < p.nf; ++k) {
-        fc[2 * static_cast<std::size_t>(k)] = st.refl(st.sec.f.start + 1 + k).amem;
-        fc[2 * static_cast<std::size_t>(k) + 1] = st.refl(st.sec.f.start + 1 + k).bmem;
+    // The start is the prior, with one channel scaled to the charge; sf
+    // holds the structure factors of the starting density.
+    std::vector<double> au0(st.au.vec());
+    double scale = 1;
+    if (st.nchan == 1) {
+        double sum = 0;
+        for (int i = 0; i < st.norb; ++i)
+            sum += p.m[static_cast<std::size_t>(i)] * au0[static_cast<std::size_t>(i)];
+        scale = sum > 0 ? st.charge / sum : 1.0;
+        for (double& v : au0) v *= scale;
     }
-
-    // exp(-phibar) times the prior is a density only where the prior is not
-    // negative.
-    for (int i = 1; i <= st.norb; ++i)
-        if (st.rau(i) < 0) throw RunStop("DUAL: the prior density must not be negative anywhere!");
+    const std::vector<double> fc0 = dual_members(st, p, scale);
 
     DualResult r;
     const bool met = st.fgcon <= st.aim;  // the start meets the aim: nothing to do
     if (!met) {
         // Data that break the symmetry by more than the aim can never meet it.
-        if (!(p.aimfree() > 0))
+        if (!(p.aim - p.cdead > 0))
             throw RunStop(
                 "DUAL: the F-constraints break the symmetry by more than the aim allows "
                 "(their symmetry-forbidden part alone gives a constraint value above the aim)!");
-        std::vector<double> x0(static_cast<std::size_t>(p.nx));
-        // F(au) of the start is F(rau): the start is the prior.
-        if (!dual_start(p, fc.data(), x0.data()))
-            throw RunStop("DUAL: the prior density gives no direction to start from!");
         RunHooks hooks(st, out);
-        r = dual_minimise(st, p, st.aim, x0, hooks);
+        r = dual_minimise(st, p, st.aim, au0, fc0, hooks);
         st.log.list();
         if (best_written(r)) {
-            // The density of the lowest constraint, evaluated again.
-            std::vector<double> g(static_cast<std::size_t>(p.nx));
-            r.au.resize(static_cast<std::size_t>(st.norb));
-            r.v = dual_evaluate(st, p, r.xbest.data(), g.data(), r.au.data(), fc.data());
+            r.au = r.aubest;
             r.any = true;
+            r.v.lambda = 0;
         }
-        st.log.write("(A)", {end_text(r, st.aim)});
-        if (r.end == DualEnd::nonfinite || r.end == DualEnd::linesearch)
-            TextOut(*st.con).write("(A)", {end_text(r, st.aim)});
+        st.log.write("(A)", {end_text(r)});
+        if (failed(r)) TextOut(*st.con).write("(A)", {end_text(r)});
     }
 
     // The final state: the converged or last accepted density, or the start.
@@ -179,17 +181,12 @@ void memdual(RunState& st) {
         lambda = r.v.lambda;
     }
     new_structure_factors(st);
+    const std::vector<double> fc = dual_members(st, p);
     rfactor(st);
     entropy(st);
     st.lambda = lambda;
     st.l = st.s - st.lambda * st.fpgcon;
-    if (r.any) {
-        for (int k = 0; k < p.nf; ++k) {
-            fc[2 * static_cast<std::size_t>(k)] = st.refl(st.sec.f.start + 1 + k).amem;
-            fc[2 * static_cast<std::size_t>(k) + 1] = st.refl(st.sec.f.start + 1 + k).bmem;
-        }
-        test = dual_angle_test(st, p, st.au.data(), fc.data());
-    }
+    if (r.any) test = dual_angle_test(st, p, st.au.data(), fc.data());
     st.summary.iteration_end = summary_end(r);
     const DualEndValues dual{lambda, test};
     report_end(st, out, r.evaluations, cpu_seconds(), &dual);
@@ -198,11 +195,11 @@ void memdual(RunState& st) {
     out.close();
     st.log.close();
 
-    if (r.end == DualEnd::nonfinite || r.end == DualEnd::linesearch) {
+    if (failed(r)) {
         // The last accepted density is the run's result as far as it went.
         expandrho(st);
         rhowrite(st);
-        throw RunStop(end_text(r, st.aim));
+        throw RunStop(end_text(r));
     }
 }
 

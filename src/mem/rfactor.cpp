@@ -159,14 +159,17 @@ void entropy(RunState& st) {
     const double* rau = st.rau.data();
     const bool two = st.nchan == 2;
     const int norb = st.norb;
+    // A value that has run down to 0 (an exponential below the smallest
+    // double) adds its limit 0, not 0 ln 0.
+    auto term = [](double a, double r) { return a != 0 ? a * std::log(a / r) : 0.0; };
     double s = 0;
     for_each_orbit(st.rhotab, norb, [&](int orb, Orbit orbit) {
         const int m = orbit.m;
         const int i = orb - 1;
-        s -= m * au[i] * std::log(au[i] / rau[i]);
+        s -= m * term(au[i], rau[i]);
         if (two) {
             const int k = i + norb;
-            s -= m * au[k] * std::log(au[k] / rau[k]);
+            s -= m * term(au[k], rau[k]);
         }
     });
     st.s = s;

@@ -43,9 +43,13 @@ void command(const TempDir& dir, const std::string& text) {
     std::filesystem::rename(dir / "cmd.tmp", dir / "run.QLcom");
 }
 
-bool has_part_file(const TempDir& dir) {
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        if (e.path().filename().string().find(".part") != std::string::npos) return true;
+// True when a file whose name starts with `stem` (all files when empty) is
+// still under its temporary name.
+bool has_part_file(const TempDir& dir, const std::string& stem = "") {
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(stem, 0) == 0 && name.find(".part") != std::string::npos) return true;
+    }
     return false;
 }
 
@@ -98,7 +102,9 @@ TEST(RunEnds, ASignalWhileTheMapIsWrittenLetsTheMapFinish) {
     TempDir dir;
     dir.write("run.Quilmo", input);
     RunningQuilmo run(dir, {"run"});
-    ASSERT_TRUE(wait_for([&] { return has_part_file(dir); }));
+    // The symmetry table is written the same way before the map: the signal
+    // must come while the map itself is under way.
+    ASSERT_TRUE(wait_for([&] { return has_part_file(dir, "run.asc"); }));
     run.signal(SIGTERM);
     const auto r = run.finish();
     EXPECT_EQ(r.status, 128 + SIGTERM);

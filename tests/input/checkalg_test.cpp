@@ -89,10 +89,6 @@ TEST(CheckAlg, DualTakesAnOptionalAim) {
     InputRun aim = with_algorithm("DUAL 0.8");
     ASSERT_FALSE(aim.stopped) << aim.out();
     EXPECT_DOUBLE_EQ(aim.st.aim, 0.8);
-    // The conweight note goes with the settings of the log report.
-    InputRun weighted = with_algorithm("DUAL", "conweight F2\n");
-    ASSERT_FALSE(weighted.stopped) << weighted.out();
-    EXPECT_NE(weighted.log().find("    The constraint weighting has no effect on DUAL."), std::string::npos);
     for (const char* bad : {"DUAL 0", "DUAL -1", "DUAL x"}) {
         InputRun r = with_algorithm(bad);
         EXPECT_TRUE(r.stopped) << bad;
@@ -100,21 +96,14 @@ TEST(CheckAlg, DualTakesAnOptionalAim) {
     }
 }
 
-TEST(CheckAlg, DualRefusesWhatItCannotSolveAndPointsToSakataSato) {
-    const std::string text =
-        "Error! Algorithm DUAL works with one density channel, F-constraints of order 2 and a flat or "
-        "file prior only (no G-constraints, priorsf, 2channel or conorder other than 2). Use S-S for "
-        "this input!";
+// DUAL takes every input the Sakata-Sato iteration takes.
+TEST(CheckAlg, DualTakesEveryKindOfConstraint) {
     for (const char* more : {"gbegin\nggroup 5 1\n1 1 1\nendg\n", "priorsf 0.1 0.5\n", "2channel yes\n",
-                             "conorder 4\n"}) {
+                             "conorder 4\n", "conweight F2\n"}) {
         InputRun r = with_algorithm("DUAL", more);
-        EXPECT_TRUE(r.stopped) << more;
-        EXPECT_EQ(r.out(), text + "\n") << more;
-        EXPECT_EQ(r.log(), text + "\r\n") << more;
+        EXPECT_FALSE(r.stopped) << more << r.out();
+        EXPECT_EQ(r.log().find("Use S-S"), std::string::npos) << more;
     }
-    // A priorsf range that is empty adds no prior structure factors.
-    InputRun empty = with_algorithm("DUAL", "priorsf 0.5 0.1\n");
-    EXPECT_FALSE(empty.stopped) << empty.out();
 }
 
 TEST(CheckAlg, OnlyForMaximumEntropyRuns) {
@@ -129,7 +118,8 @@ TEST(AfterPass1, DimensionsAndConstraintOrder) {
     EXPECT_TRUE(dims.stopped);
     EXPECT_EQ(dims.out(), "Realdimension is greater than superdimension!!! Stopping...\n");
     InputRun order = with_algorithm("MEMSys", "conorder 4\n");
-    EXPECT_EQ(order.out(), "Error, various constraint orders work with Sakata-Sato algoritm only! Stopping.\n");
+    EXPECT_EQ(order.out(),
+              "Error, various constraint orders work with Sakata-Sato algoritm only! Stopping.\n");
 }
 
 TEST(AfterPass1, ArraysHaveTheirRanges) {

@@ -10,8 +10,8 @@
 #include "mem/dual.h"
 #include "mem/fixture.h"
 #include "mem/rfactor.h"
-#include "textio/stop.h"
 #include "support/e2e.h"
+#include "textio/stop.h"
 
 using namespace quilmo;
 using memtest::entry;
@@ -121,7 +121,8 @@ TEST(MemDual, DensityCommandNamesTheWholeLineAndSurvivesAFailedWrite) {
     const std::vector<Case> cases = {
         {" @/mid map.asc ", "mid map.asc", "Writing out the current density to the file "},
         {" @/final.asc", "", "The file "},
-        {" @/no folder/mid.asc", "", "The density could not be written: Error! Cannot write the density file "},
+        {" @/no folder/mid.asc", "",
+         "The density could not be written: Error! Cannot write the density file "},
     };
     for (const Case& c : cases) {
         DualRun r(1.0);
@@ -142,12 +143,12 @@ TEST(MemDual, DensityCommandNamesTheWholeLineAndSurvivesAFailedWrite) {
 
 TEST(MemDual, CycleLimitBoundsTheEvaluationsAndAStartAtTheAimNeedsNone) {
     DualRun limited(1.0);
-    limited.st.maxcycles = 2;
+    limited.st.maxcycles = 1;
     memdual(limited.st);
-    EXPECT_EQ(limited.evaluations(), 2);
-    EXPECT_TRUE(limited.has(limited.listing(), limited.after(2)));
+    EXPECT_EQ(limited.evaluations(), 1);
+    EXPECT_TRUE(limited.has(limited.listing(), limited.after(1)));
     EXPECT_TRUE(limited.has(limited.log(),
-                            "DUAL: the cycle limit ends the minimisation after 2 evaluations; "
+                            "DUAL: the cycle limit ends the minimisation after 1 evaluations; "
                             "the last accepted density is kept."));
     EXPECT_GT(limited.st.fgcon, 1.0);
 
@@ -158,30 +159,11 @@ TEST(MemDual, CycleLimitBoundsTheEvaluationsAndAStartAtTheAimNeedsNone) {
     EXPECT_EQ(met.st.lambda, 0.0);
 }
 
-TEST(MemDual, NonFiniteValueStopsWithTheLastAcceptedDensityWritten) {
-    // A prior value that is not a number (a damaged prior file) makes Psi
-    // none at the first evaluation.
-    DualRun r(1.0);
-    r.st.rau(5) = std::nan("");
-    try {
-        memdual(r.st);
-        FAIL() << "no stop";
-    } catch (const RunStop& stop) {
-        const std::string text =
-            "DUAL: Psi or its gradient is not a finite number at evaluation 1; the last accepted "
-            "density has been written.";
-        EXPECT_EQ(stop.message(), text);
-        EXPECT_TRUE(r.has(r.log(), text));
-        EXPECT_NE(r.con.str().find(text + "\n"), std::string::npos);
-    }
-    EXPECT_TRUE(r.dir.exists("final.asc"));
-    EXPECT_TRUE(r.has(r.listing(), r.after(1)));
-}
-
-// |F(100)| = 200 from 64 electrons: no positive density comes near it, Psi
-// falls without bound, and the run ends on the density of the lowest
-// constraint it reached, saying so.
-TEST(MemDual, AnAimNoDensityCanReachEndsWithTheLowestConstraintWritten) {
+// |F(100)| = 200 from 64 electrons: no positive density has |F(100)| above
+// 64, so none has a constraint below ((200 - 64) / 0.5)^2 / 2 = 36992.  The
+// first direction already proves a bound above the aim; the run says so and
+// writes the density of the lowest constraint, here the prior's.
+TEST(MemDual, AnAimNoDensityCanReachEndsWithAProvenBound) {
     DualRun r(1.0);
     for (int i : {2, 4}) r.st.memrefl(i).a = 200;
     r.st.refl(2).a = 200;
@@ -191,34 +173,37 @@ TEST(MemDual, AnAimNoDensityCanReachEndsWithTheLowestConstraintWritten) {
         FAIL() << "no stop";
     } catch (const RunStop& stop) {
         const std::string& text = stop.message();
-        EXPECT_EQ(text.rfind("DUAL: the aim cannot be reached: Psi falls without bound while the constraint "
-                             "stays above the aim; lowest constraint ", 0), 0u) << text;
-        EXPECT_EQ(text.find("status"), std::string::npos) << text;
+        const std::string head =
+            "DUAL: the aim cannot be reached: no positive density of this charge has a constraint below ";
+        ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+        const double bound = std::stod(text.substr(head.size()));
+        EXPECT_GT(bound, 1.0);
+        EXPECT_LE(bound, 36992.0);
         EXPECT_TRUE(r.has(r.log(), text));
         EXPECT_NE(r.con.str().find(text + "\n"), std::string::npos);
-        // The reports and the map are those of the lowest constraint.
-        char lowest[40];
-        std::snprintf(lowest, sizeof lowest, "%.4E", r.st.fgcon);
-        EXPECT_NE(text.find(std::string("constraint ") + lowest + " at evaluation "), std::string::npos)
-            << text << " / " << r.st.fgcon;
-        double cmin = HUGE_VAL;
-        for (const CycleRecord& c : r.st.summary.cycles) cmin = std::min(cmin, c.constraint);
-        EXPECT_DOUBLE_EQ(r.st.fgcon, cmin);
-        EXPECT_GT(cmin, 1.0);
+        char prior[80];
+        std::snprintf(prior, sizeof prior, "the prior (constraint %.4E) has been written.", r.st.fgcon);
+        EXPECT_NE(text.find(prior), std::string::npos) << text;
     }
     EXPECT_TRUE(r.dir.exists("final.asc"));
 }
 
-TEST(MemDual, NegativePriorIsRefused) {
-    DualRun r(1.0);
-    r.st.rau(5) = -0.5;
-    try {
-        memdual(r.st);
-        FAIL() << "no stop";
-    } catch (const RunStop& stop) {
-        EXPECT_EQ(stop.message(), "DUAL: the prior density must not be negative anywhere!");
+TEST(MemDual, APriorThatIsNegativeOrNotANumberIsRefused) {
+    const std::vector<std::pair<double, std::string>> cases = {
+        {-0.5, "DUAL: the prior density must not be negative anywhere!"},
+        {std::nan(""), "DUAL: the prior density must be a finite number everywhere!"},
+    };
+    for (const auto& [value, message] : cases) {
+        DualRun r(1.0);
+        r.st.rau(5) = value;
+        try {
+            memdual(r.st);
+            FAIL() << "no stop";
+        } catch (const RunStop& stop) {
+            EXPECT_EQ(stop.message(), message);
+        }
+        EXPECT_EQ(r.evaluations(), 0);
     }
-    EXPECT_EQ(r.evaluations(), 0);
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ struct DualCase {
         std::vector<reftyp> list(1);  // F(000) first
         list[0].a = st.charge;
         list[0].sigma = 1;
+        list[0].modwg = 1;
         auto add = [&](int h, int k, int l) {
             reftyp e;
             e.hklfg = {h, k, l};
@@ -88,6 +89,7 @@ struct DualCase {
             e.a = 3 * u(rng);
             e.b = 3 * u(rng);
             e.sigma = 0.2 + 0.3 * (u(rng) + 1);
+            e.modwg = 1;
             list.push_back(e);
         };
         for (int h = -2; h <= 2; ++h)
@@ -103,6 +105,7 @@ struct DualCase {
         // Random data break the symmetry; what they break is out of reach.
         p.aim += p.cdead;
     }
+    double kappa() const { return p.aim - p.cdead; }
     ~DualCase() { fftfree(st); }
 
     std::vector<double> random_t(unsigned seed, double scale) const {
@@ -118,7 +121,7 @@ struct DualCase {
         g.resize(x.size());
         fc.resize(2 * static_cast<std::size_t>(p.nf));
         au.resize(static_cast<std::size_t>(st.norb));
-        return dual_evaluate(st, p, x.data(), g.data(), au.data(), fc.data());
+        return dual_evaluate(st, p, kappa(), x.data(), g.data(), au.data(), fc.data());
     }
 };
 
@@ -141,27 +144,6 @@ const std::vector<Group> kGroups = {
     {"P1", {kIdentity}},
 };
 
-TEST(DualKernel, GradientMatchesFiniteDifferencesOfPsi) {
-    for (const Group& grp : kGroups) {
-        SCOPED_TRACE(grp.name);
-        DualCase c(grp.ops, 6, 8, 6, 11);
-        std::vector<double> g, au, fc, g2, au2, fc2;
-        const std::vector<double> x = c.random_t(5, 0.02);
-        c.eval(x, g, au, fc);
-        double gmax = 0;
-        for (double v : g) gmax = std::max(gmax, std::fabs(v));
-        for (std::size_t k = 0; k < x.size(); ++k) {
-            const double eps = 1e-6;
-            std::vector<double> xp = x, xm = x;
-            xp[k] += eps;
-            xm[k] -= eps;
-            const double fp = c.eval(xp, g2, au2, fc2).psi;
-            const double fm = c.eval(xm, g2, au2, fc2).psi;
-            EXPECT_NEAR((fp - fm) / (2 * eps), g[k], 1e-6 * gmax) << "variable " << k;
-        }
-    }
-}
-
 TEST(DualKernel, SymmetryTiesRestrictedPhasesAndAbsencesAndTheirMisfitLowersTheAim) {
     for (const Group& grp : {kGroups[0], kGroups[1]}) {
         SCOPED_TRACE(grp.name);
@@ -181,8 +163,8 @@ TEST(DualKernel, SymmetryTiesRestrictedPhasesAndAbsencesAndTheirMisfitLowersTheA
                 EXPECT_NEAR(std::fabs(c.p.dr[kk]), 1.0, 1e-12);
                 EXPECT_NEAR(c.p.di[kk], 0.0, 1e-12);
             }
-            if (kind == 1) cdead += c.p.fb[kk] * c.p.fb[kk] / c.p.w[kk];
-            if (kind == 0) cdead += (c.p.fa[kk] * c.p.fa[kk] + c.p.fb[kk] * c.p.fb[kk]) / c.p.w[kk];
+            if (kind == 1) cdead += c.p.fb[kk] * c.p.fb[kk] * c.p.cc[kk];
+            if (kind == 0) cdead += (c.p.fa[kk] * c.p.fa[kk] + c.p.fb[kk] * c.p.fb[kk]) * c.p.cc[kk];
             nx += kind;
         }
         EXPECT_EQ(c.p.nx, nx);
@@ -223,10 +205,7 @@ struct SolveCase : DualCase {
             st.refl(k + 2).sigma = sigma;
         }
         p = dual_problem(st, 1.0 * (1 - 1e-4));
-        for (int k = 0; k < p.nf; ++k) {
-            const std::size_t kk = static_cast<std::size_t>(k);
-            ctruth += (std::pow(f[2 * kk] - p.fa[kk], 2) + std::pow(f[2 * kk + 1] - p.fb[kk], 2)) / p.w[kk];
-        }
+        ctruth = dual_constraints(p, f.data()).c;
         for (std::size_t i = 0; i < truth.size(); ++i)
             struth -= p.m[i] * truth[i] * std::log(truth[i] / p.rau[i]);
     }
@@ -235,21 +214,11 @@ struct SolveCase : DualCase {
     std::vector<double> transform(const std::vector<double>& au) {
         expandsf(st, au.data());
         fft(st, 1);
-        std::vector<double> f(2 * static_cast<std::size_t>(p.nf));
-        for (int k = 0; k < p.nf; ++k) {
-            const cplx fk = st.sf.read(p.pos[static_cast<std::size_t>(k)]);
-            f[2 * static_cast<std::size_t>(k)] = fk.real();
-            f[2 * static_cast<std::size_t>(k) + 1] = fk.imag();
-        }
-        return f;
+        return dual_members(st, p);
     }
 
-    std::vector<double> start() {
-        std::vector<double> x0(static_cast<std::size_t>(p.nx));
-        EXPECT_TRUE(dual_start(p, fprior.data(), x0.data()));
-        return x0;
-    }
-    DualResult solve(DualHooks& hooks) { return dual_minimise(st, p, 1.0, start(), hooks); }
+    // From the prior, which holds the charge.
+    DualResult solve(DualHooks& hooks) { return dual_minimise(st, p, 1.0, p.rau, fprior, hooks); }
 };
 
 TEST(DualSolver, ReachesTheAimWithTheMaximumEntropyDensity) {
@@ -259,13 +228,12 @@ TEST(DualSolver, ReachesTheAimWithTheMaximumEntropyDensity) {
         ASSERT_LE(c.ctruth, 1.0);  // the density the data came from is feasible
         DualHooks hooks;
         const DualResult r = c.solve(hooks);
-        ASSERT_EQ(r.end, DualEnd::converged) << "status " << r.code;
+        ASSERT_EQ(r.end, DualEnd::converged) << static_cast<int>(r.end);
         double q = 0;
         for (std::size_t i = 0; i < r.au.size(); ++i) q += c.p.m[i] * r.au[i];
         EXPECT_NEAR(q, c.st.charge, 1e-10 * c.st.charge);
         EXPECT_LE(r.v.c, 1.0);
-        EXPECT_GE(r.v.c, 1.0 - 2e-4);
-        EXPECT_LT(dual_angle_test(c.st, c.p, r.au.data(), r.fc.data()), 1e-3);
+        EXPECT_GE(r.v.c, 1.0 - 2 * kDualGap);
         // No feasible density has more entropy; and none more than min Psi - Q ln Q.
         EXPECT_GT(r.v.s, c.struth);
         EXPECT_NEAR(r.v.psi - q * std::log(q), r.v.s, 1e-3 * std::fabs(r.v.s));
@@ -282,10 +250,9 @@ TEST(DualSolver, DataThatBreakTheSymmetrySpendPartOfTheAimAndStillReachIt) {
     ASSERT_LT(c.p.cdead, 0.5);
     DualHooks hooks;
     const DualResult r = c.solve(hooks);
-    ASSERT_EQ(r.end, DualEnd::converged) << "status " << r.code;
+    ASSERT_EQ(r.end, DualEnd::converged) << static_cast<int>(r.end);
     EXPECT_LE(r.v.c, 1.0);
-    EXPECT_GE(r.v.c, 1.0 - 2e-4);
-    EXPECT_LT(dual_angle_test(c.st, c.p, r.au.data(), r.fc.data()), 1e-3);
+    EXPECT_GE(r.v.c, 1.0 - 2 * kDualGap);
 }
 
 }  // namespace

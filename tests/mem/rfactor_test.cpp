@@ -118,6 +118,10 @@ TEST(Entropy, PriorDensityHasZeroEntropy) {
     st.rau(3) = 0.5;
     entropy(st);
     EXPECT_EQ(st.s, 0.0);
+    // A value run down to 0 adds the limit of a ln a, 0.
+    st.au(3) = 0;
+    entropy(st);
+    EXPECT_EQ(st.s, 0.0);
 }
 
 TEST(Entropy, SumsBothChannelsWithMultiplicities) {
