@@ -38,8 +38,10 @@ BondingElement bonding(int z) {
             return {Bonding::covalent, 0.66, true, 2};  // O
         case 9:
             return {Bonding::covalent, 0.57, false, 1};  // F
+        // The bonds of Si and Ge to O and N are as much shorter than the
+        // sum of the radii as a multiple bond (Si-O 1.61 A, Ge-O 1.74 A).
         case 14:
-            return {Bonding::covalent, 1.11, false, 4};  // Si
+            return {Bonding::covalent, 1.11, true, 4};  // Si
         case 15:
             return {Bonding::covalent, 1.07, true, 6};  // P
         case 16:
@@ -47,7 +49,7 @@ BondingElement bonding(int z) {
         case 17:
             return {Bonding::covalent, 1.02, false, 1};  // Cl
         case 32:
-            return {Bonding::covalent, 1.20, false, 4};  // Ge
+            return {Bonding::covalent, 1.20, true, 4};  // Ge
         case 33:
             return {Bonding::covalent, 1.19, true, 5};  // As
         case 34:

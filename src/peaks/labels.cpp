@@ -76,7 +76,7 @@ public:
         if (z == 0) return 0;
         double c = 0;
         if (m_.heights) c += robust((std::log(p_[i].height) - m_.a - m_.b * std::log(z)) / kHeightSpread);
-        if (m_.electrons) c += robust((p_[i].electrons - m_.e * z) / m_.espread);
+        if (m_.electrons) c += robust((p_[i].electrons - m_.e * z) / std::max(kElectronFloor, kElectronSpread * m_.e * z));
         const BondingElement me = bonding(z);
         int bonds = 0;
         for (const Contact& k : p_[i].contacts) {
@@ -122,8 +122,24 @@ private:
     Model m_;
 };
 
-// Exchanges the elements of two peaks with as many copies, where that
-// lowers the cost, until no exchange does (a few rounds at most).
+// A Q-peak may take over an atom's element when it stands at least this
+// share of the atom's height: a truncation ripple beside a heavy atom can
+// stand higher than a light atom, which its basin and bonds then tell apart.
+constexpr double kTakeOverHeight = 0.5;
+
+// Whether peaks i and j may exchange their elements: as many copies,
+// different elements, and a Q-peak only with an atom not far above it.
+bool exchangeable(const std::vector<Peak>& peaks, const std::vector<int>& z, std::size_t i, std::size_t j) {
+    if (z[i] == z[j] || peaks[i].copies != peaks[j].copies) return false;
+    if (z[i] != 0 && z[j] != 0) return true;
+    const Peak& atom = z[i] != 0 ? peaks[i] : peaks[j];
+    const Peak& q = z[i] != 0 ? peaks[j] : peaks[i];
+    return q.height >= kTakeOverHeight * atom.height;
+}
+
+// Exchanges the elements of two peaks with as many copies (an atom's with
+// a Q-peak's too), where that lowers the cost, until no exchange does (a
+// few rounds at most).
 void exchange_elements(const std::vector<Peak>& peaks, std::vector<int>& z) {
     Assignment a(peaks, z);
     std::vector<char> in(peaks.size(), 0);
@@ -132,7 +148,7 @@ void exchange_elements(const std::vector<Peak>& peaks, std::vector<int>& z) {
         bool changed = false;
         for (std::size_t i = 0; i < peaks.size(); ++i)
             for (std::size_t j = i + 1; j < peaks.size(); ++j) {
-                if (z[i] == 0 || z[j] == 0 || z[i] == z[j] || peaks[i].copies != peaks[j].copies) continue;
+                if (!exchangeable(peaks, z, i, j)) continue;
                 // The peaks whose cost the exchange can change: both and
                 // their neighbours.
                 std::vector<std::size_t> set = {i, j};

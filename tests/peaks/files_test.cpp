@@ -100,6 +100,18 @@ TEST(Composition, ElementsWithinTheCountsByHeightElectronsAndBonds) {
           {8, 48, 5.3, {{1, 1.25}}}},
          {"K1", "N1", "O1", "O2"},
          false},
+        // Bi4Ge3O12: a truncation ripple 1.07 A from Bi stands above the O,
+        // whose basin is three times the ripple's and which binds Ge at
+        // 1.69 A (Ge-O as short as a multiple bond): the O takes over.
+        {"ripple",
+         "Bi4 Ge3 O12",
+         4,
+         {{16, 566, 72.8, {{2, 1.07}, {3, 2.29}}},
+          {12, 189, 25.8, {{3, 1.69}}},
+          {48, 25.9, 1.15, {{0, 1.07}}},
+          {48, 21.3, 3.8, {{1, 1.69}, {0, 2.29}}}},
+         {"Bi1", "Ge1", "Q1", "O1"},
+         false},
         // The same composition at a wrong origin: the highest peak on eight
         // positions, where neither ion has room.
         {"contradiction", "Na Cl", 4, {{8, 131, 14, {}}, {48, 6, 0.5, {}}}, {"Q1", "Q2"}, true},
