@@ -155,7 +155,14 @@ OriginSearch searchorigins(const RunState& st, const CooPick& pick, int count) {
     std::vector<cplx> turn(24);
     for (int k = 0; k < 24; ++k) turn[static_cast<std::size_t>(k)] = std::polar(1.0, -kTwoPi * k / 24);
     double weight = 0;
+    // An operator without rotation (the identity, a centering) adds the
+    // same at every shift: its sum goes in once, at frequency 0.
+    cplx constant = 0;
+    std::array<int, 9> zero{};
     for (int j = 1; j <= st.nsym; ++j) {
+        bool rotates = false;
+        for (int a = 1; a <= st.sdim; ++a)
+            for (int b = 1; b <= st.sdim; ++b) rotates = rotates || st.rmat(a, b, j) != (a == b ? 1 : 0);
         std::array<int, 8> t24{};
         bool tabled = true;
         for (int k = 0; k < st.sdim; ++k) {
@@ -180,9 +187,13 @@ OriginSearch searchorigins(const RunState& st, const CooPick& pick, int count) {
             const cplx phase = tabled ? turn[static_cast<std::size_t>(((h24 % 24) + 24) % 24)]
                                       : std::polar(1.0, -kTwoPi * ht);
             weight += std::sqrt(std::norm(f) * std::norm(fp));
-            addhermitian(half.data(), st.sf.position(arraylocation(st, g, 2)), f * std::conj(fp) * phase);
+            if (rotates)
+                addhermitian(half.data(), st.sf.position(arraylocation(st, g, 2)), f * std::conj(fp) * phase);
+            else
+                constant += f * std::conj(fp) * phase;
         }
     }
+    addhermitian(half.data(), st.sf.position(arraylocation(st, zero, 2)), constant);
     fft_backward_unscaled(st, half.data(), map.data());
     const double scale = weight > 0 ? 1.0 / weight : 0.0;
 
@@ -201,27 +212,40 @@ OriginSearch searchorigins(const RunState& st, const CooPick& pick, int count) {
     found.sigma = std::sqrt(std::max(0.0, sum2 / found.trials - found.mean * found.mean));
     const double high =
         std::min(found.mean + kStandsOut * found.sigma, found.mean + kStandsOutShare * (top - found.mean));
-    std::vector<OriginCandidate> maxima;
-    const std::vector<std::array<int, 9>> around = neighbours(box.axes);
+    // The trial origins that stand out, highest first (in voxel order where
+    // equal); of them the local maxima, looked for only down to the last of
+    // the `count` best sets of equal agreement, as few of them count.
+    std::vector<std::pair<double, long>> high_points;
     box.walk(st, [&](long k) {
         const double v = map[k] * scale;
-        if (!(v >= high - kSameAgreement)) return;
+        if (v >= high - kSameAgreement) high_points.emplace_back(v, k);
+    });
+    std::stable_sort(high_points.begin(), high_points.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<OriginCandidate> maxima;
+    const std::vector<std::array<int, 9>> around = neighbours(box.axes);
+    int sets = 0;
+    double set_top = 0;
+    for (const auto& [v, k] : high_points) {
         std::array<int, 9> s{};
         for (int a : box.axes)
             s[static_cast<std::size_t>(a)] = static_cast<int>(k / st.n(a - 1) % st.nvox(a));
-        for (const std::array<int, 9>& d : around) {
+        const bool maximum = std::none_of(around.begin(), around.end(), [&](const std::array<int, 9>& d) {
             std::array<int, 9> t = s;
             for (int a : box.axes) t[a] = (s[a] + d[a] + st.nvox(a)) % st.nvox(a);
-            if (map[box.index(st, t)] * scale > v + kSameAgreement) return;
+            return map[box.index(st, t)] * scale > v + kSameAgreement;
+        });
+        if (!maximum) continue;
+        if (sets == 0 || set_top - v > kSameAgreement) {
+            if (sets == count) break;
+            ++sets;
+            set_top = v;
         }
         maxima.push_back({s, v, {}});
-    });
+    }
 
     // One origin per set of equal agreement, the first the operator-by-
     // operator search would meet.
-    std::stable_sort(maxima.begin(), maxima.end(), [](const OriginCandidate& a, const OriginCandidate& b) {
-        return a.agreement > b.agreement;
-    });
     const std::vector<OperatorSearch> order = searchorder(st, pick);
     for (std::size_t k = 0; k < maxima.size() && static_cast<int>(found.best.size()) < count;) {
         std::size_t end = k + 1;
