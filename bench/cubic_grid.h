@@ -11,22 +11,15 @@
 #include <memory>
 
 #include "fourier/fft.h"
+#include "geometry/symmetry.h"
 #include "grid/voxels.h"
 #include "run/state.h"
 
 namespace quilmo {
 
 inline void cubic_grid(RunState& st, int nv) {
-    st.sdim = st.rdim = 3;
-    st.nvox.allocate(1, 3);
-    st.n = unit_strides();
-    for (int i = 1; i <= 3; ++i) {
-        st.nvox(i) = nv;
-        st.n(i) = st.n(i - 1) * nv;
-    }
-    st.nvoxtot = st.n(3);
-    st.lstrhoel = st.nvoxtot - 1;
-    st.lstel = 2 * st.nvoxtot - 1;
+    static_cast<GridPart&>(st) = grid_part({nv, nv, nv});
+    st.rdim = 3;
     st.sf.allocate(st.sdim, &st.nvox(1));
     fftinit(st);
 }

@@ -138,7 +138,7 @@ struct GroupCase {
         st.lambda = 0;
         st.aim = 1.0;
         st.maxcycles = cycles;
-        st.algorithm = dual ? 3 : 1;
+        st.algorithm = dual ? Algorithm::dual : Algorithm::sakata_sato;
         st.summary.cycles.clear();
         const double t0 = thread_seconds();
         if (dual)

@@ -135,7 +135,7 @@ struct Case {
         st.rau = st.au;
         st.bau = st.au;
         start = st.au.vec();
-        st.algorithm = 1;
+        st.algorithm = Algorithm::sakata_sato;
         st.aim = -1;  // never reached: the cycle limit ends every run
         const std::string base = (dir / "bench").string();
         st.filetitle = fixed(base, 264);
@@ -312,7 +312,7 @@ void BM_MemToAim(benchmark::State& state) {
         c.st.lambda = 0;
         c.st.aim = 1.0;
         c.st.maxcycles = 11000;
-        c.st.algorithm = dual ? 3 : 1;
+        c.st.algorithm = dual ? Algorithm::dual : Algorithm::sakata_sato;
         c.con.str("");
         const auto t0 = std::chrono::steady_clock::now();
         if (dual)
@@ -328,7 +328,7 @@ void BM_MemToAim(benchmark::State& state) {
         entropy = c.st.s;
         r = c.st.r;
         fgcon = c.st.fgcon;
-        c.st.algorithm = 1;
+        c.st.algorithm = Algorithm::sakata_sato;
         c.st.aim = -1;
     }
     state.counters["transform_pairs"] = count;

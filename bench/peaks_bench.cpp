@@ -31,10 +31,7 @@ struct Map {
         f.g = {kEdge * kEdge, 0, 0, 0, kEdge * kEdge, 0, 0, 0, kEdge * kEdge};
         f.rlen = {1 / kEdge, 1 / kEdge, 1 / kEdge};
         f.capvx = std::pow(kEdge / kGrid, 3);
-        SymOp one;
-        one.r = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        one.ri = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        f.ops = {one};
+        f.ops = {Operator::identity(3)};
         const long n = static_cast<long>(kGrid) * kGrid * kGrid;
         rho.assign(static_cast<std::size_t>(n), 0.0);
         // Atoms of 6 to 8 electrons at least 1.4 A apart, about one per

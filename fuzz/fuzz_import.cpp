@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "crystal/notation.h"
 #include "fuzz/harness.h"
 #include "import/cif.h"
 #include "import/grid.h"
@@ -35,8 +36,8 @@ namespace {
 // What the importer does next with a crystal: its symmetry lines and the
 // grid rule, which must hold for whatever group a reader accepted.
 void use(const quilmo::Crystal& c) {
-    for (const gemmi::Op& op : c.group.sym_ops)
-        if (quilmo::program_operator(op).empty()) std::abort();
+    for (const quilmo::Operator& op : c.group.ops)
+        if (quilmo::program_words(op).empty()) std::abort();
     for (int d : quilmo::grid_rule(c.group).divisor)
         if (d < 1 || 24 % d != 0) std::abort();
 }

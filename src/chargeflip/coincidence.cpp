@@ -81,16 +81,4 @@ double CoincidenceTable::operator()(const double* s) const {
     return sum * 100000.0 / (sumden * static_cast<double>(totalf_));
 }
 
-double coincidencers(const RunState& st, int symop, const double* s) {
-    CoincidenceTable t;
-    t.symmetry(st, symop);
-    return t(s);
-}
-
-double coincidenceshift(const RunState& st, const double* s, int enant) {
-    CoincidenceTable t;
-    t.shift(st, enant);
-    return t(s);
-}
-
 }  // namespace quilmo

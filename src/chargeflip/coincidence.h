@@ -16,18 +16,14 @@ double phase(double a, double b);
 // goes, then a whole cycle is added or taken away beyond a half.
 double halfcycle(double p);
 
-// Symmetry coincidence of operator `symop` for the shift s[0..sdim-1]
-// (fractions of the cell edges), against the structure factors in sf.
-double coincidencers(const RunState& st, int symop, const double* s);
-
-// Coincidence of the current phases (conjugated for enant = -1), shifted by
-// s, with the phases held in sf.
-double coincidenceshift(const RunState& st, const double* s, int enant);
-
-// One measure made ready for many shifts: everything that does not depend
-// on the shift (the grid position of h·R, both phases, the weight) is taken
-// once, so an evaluation is one tight pass over the F reflections.  Valid as
-// long as sf and the F entries of refl do not change.
+// One measure made ready for many shifts s[0..sdim-1] (fractions of the
+// cell edges): the symmetry coincidence of an operator against the
+// structure factors in sf, or the coincidence of the current phases
+// (conjugated for enant = -1), shifted, with the phases held in sf.
+// Everything that does not depend on the shift (the grid position of h·R,
+// both phases, the weight) is taken once, so an evaluation is one tight
+// pass over the F reflections.  Valid as long as sf and the F entries of
+// refl do not change.
 class CoincidenceTable {
 public:
     void symmetry(const RunState& st, int symop);

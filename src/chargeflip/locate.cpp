@@ -183,10 +183,13 @@ void report_origins(RunState& st, const OriginSearch& found) {
 // perfect) and the coincidence (0 is perfect).
 void report_agreement(RunState& st, const LocateWork& w) {
     st.log.write("(a)", {"Agreement of the phases with each operator at this origin:"});
-    for (int j = 1; j <= st.nsym; ++j)
+    for (int j = 1; j <= st.nsym; ++j) {
+        CoincidenceTable coincidence;
+        coincidence.symmetry(st, j);
         st.log.write("(a,i4,a,f8.4,a,f12.4)",
                      {" Symop", j, "  agreement", operatoragreement(st, j, w.cooshift + 1), "  coincidence",
-                      coincidencers(st, j, w.cooshift + 1)});
+                      coincidence(w.cooshift + 1)});
+    }
 }
 
 // The phases of the F entries of memrefl (after F(000)), to start again

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "reflections/orbits.h"
+#include "geometry/symmetry.h"
 #include "reflections/weights.h"
 
 namespace quilmo {
@@ -18,42 +18,26 @@ double s2_of(const RunState& st, const std::array<int, 9>& h) {
     return s * s;
 }
 
-struct Shell {
-    double s2, mean;
-};
-
 // Shells of equal count in s², each at its mean s² with its mean intensity.
 // A shell whose mean is not positive (all amplitudes zero) takes a
 // millionth of the overall mean, so that its logarithm exists.
-std::vector<Shell> shells(std::vector<std::pair<double, double>>& points) {
+std::vector<Shell> floored_shells(std::vector<std::pair<double, double>>& points) {
     std::sort(points.begin(), points.end());
-    const long n = static_cast<long>(points.size());
-    const long count = std::clamp(n / kShellCount, 1L, static_cast<long>(kMaxShells));
+    std::vector<double> x, y;
     double total = 0;
-    for (const auto& p : points) total += p.second;
-    const double floor = 1e-6 * std::max(total / static_cast<double>(std::max(n, 1L)), 1e-300);
-    std::vector<Shell> out;
-    for (long k = 0; k < count && n > 0; ++k) {
-        const long a = n * k / count, b = n * (k + 1) / count;
-        double s2 = 0, sum = 0;
-        for (long i = a; i < b; ++i) {
-            s2 += points[static_cast<std::size_t>(i)].first;
-            sum += points[static_cast<std::size_t>(i)].second;
-        }
-        const double m = static_cast<double>(b - a);
-        out.push_back({s2 / m, std::max(sum / m, floor)});
+    for (const auto& p : points) {
+        x.push_back(p.first);
+        y.push_back(p.second);
+        total += p.second;
     }
+    const long n = static_cast<long>(points.size());
+    const double floor = 1e-6 * std::max(total / static_cast<double>(std::max(n, 1L)), 1e-300);
+    std::vector<Shell> out = shells(x, y, kNormalisationShells).shells;
+    for (Shell& s : out) s.mean = std::max(s.mean, floor);
     return out;
 }
 
 }  // namespace
-
-int epsilon(const RunState& st, const std::array<int, 9>& h) {
-    int eps = 0;
-    for (int j = 1; j <= st.nsym; ++j)
-        eps += std::equal(h.begin(), h.begin() + st.sdim, hklimage(st, h, j).begin()) ? 1 : 0;
-    return std::max(eps, 1);
-}
 
 double IntensityCurve::operator()(double x) const {
     if (s2.empty()) return std::exp(lnk + slope * x);
@@ -65,7 +49,7 @@ double IntensityCurve::operator()(double x) const {
 }
 
 IntensityCurve local_curve(std::vector<std::pair<double, double>> points) {
-    const std::vector<Shell> sh = shells(points);
+    const std::vector<Shell> sh = floored_shells(points);
     IntensityCurve c;
     std::vector<double> ln;
     for (const Shell& s : sh) ln.push_back(std::log(s.mean));
@@ -75,36 +59,33 @@ IntensityCurve local_curve(std::vector<std::pair<double, double>> points) {
         double sum = 0;
         for (std::size_t i = a; i <= b; ++i) sum += ln[i];
         // Equal s² between shells would make the curve jump: keep the first.
-        if (!c.s2.empty() && sh[k].s2 <= c.s2.back()) continue;
-        c.s2.push_back(sh[k].s2);
+        if (!c.s2.empty() && sh[k].x <= c.s2.back()) continue;
+        c.s2.push_back(sh[k].x);
         c.lnmean.push_back(sum / static_cast<double>(b - a + 1));
     }
     return c;
 }
 
 IntensityCurve wilson_curve(std::vector<std::pair<double, double>> points) {
-    const std::vector<Shell> sh = shells(points);
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (const Shell& s : sh) {
-        const double y = std::log(s.mean);
-        sx += s.s2;
-        sy += y;
-        sxx += s.s2 * s.s2;
-        sxy += s.s2 * y;
+    std::vector<double> x, y;
+    for (const Shell& s : floored_shells(points)) {
+        x.push_back(s.x);
+        y.push_back(std::log(s.mean));
     }
-    const double n = static_cast<double>(sh.size());
-    const double det = n * sxx - sx * sx;
+    const Line line = fit_line(x, y);
     IntensityCurve c;
-    c.slope = det > 0 ? (n * sxy - sx * sy) / det : 0;
-    c.lnk = n > 0 ? (sy - c.slope * sx) / n : 0;
+    c.slope = line.slope;
+    c.lnk = line.intercept;
     return c;
 }
 
 void normalizeamplitudes(RunState& st) {
+    const std::vector<Operator> ops = operators_of(st, st.sdim);
+    auto epsilon = [&](const std::array<int, 9>& h) { return quilmo::epsilon({h.data(), static_cast<std::size_t>(st.sdim)}, ops); };
     std::vector<std::pair<double, double>> points;
     for (int i = st.sec.f.start + 1; i <= st.sec.f.end; ++i) {
         const reftyp& e = st.refl(i);
-        points.emplace_back(s2_of(st, e.hklfg), e.f * e.f / epsilon(st, e.hklfg));
+        points.emplace_back(s2_of(st, e.hklfg), e.f * e.f / epsilon(e.hklfg));
     }
     const std::size_t unique = points.size();
     const bool wilson = st.normalize == Normalize::wilson;
@@ -112,7 +93,7 @@ void normalizeamplitudes(RunState& st) {
     st.memrefl(st.msec.f.start).f = 0;
     for (int i = st.msec.f.start + 1; i <= st.msec.f.end; ++i) {
         reftyp& e = st.memrefl(i);
-        e.f /= std::sqrt(epsilon(st, e.hklfg) * curve(s2_of(st, e.hklfg)));
+        e.f /= std::sqrt(epsilon(e.hklfg) * curve(s2_of(st, e.hklfg)));
     }
     if (wilson) {
         st.log.write("(a,es12.5,a,f8.3,a)", {"Normalised amplitudes E from a Wilson fit: <F**2/eps> at s=0 ",

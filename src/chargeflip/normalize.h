@@ -9,13 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "crystal/shells.h"
 #include "run/state.h"
 
 namespace quilmo {
-
-// eps(h): how many operators of the group (centering included, so
-// operators 1..nsym after the expansion) leave h unchanged, h·R = h.
-int epsilon(const RunState& st, const std::array<int, 9>& h);
 
 // Mean intensity per epsilon as a function of s².
 struct IntensityCurve {
@@ -24,10 +21,9 @@ struct IntensityCurve {
     double operator()(double s2) const;
 };
 
-// Shells of equal count in s² hold at least this many reflections; at most
-// kMaxShells shells.
-constexpr int kShellCount = 100;
-constexpr int kMaxShells = 50;
+// Shells of equal count in s² hold at least 100 reflections; at most 50
+// shells.
+constexpr ShellRule kNormalisationShells{100, 50, true, true};
 
 // From pairs (s², F²/eps): shell means of the intensity at the shells' mean
 // s², their logarithms smoothed over three neighbouring shells, joined

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "chargeflip/coincidence.h"
-#include "geometry/metric.h"
+#include "crystal/matrix.h"
 #include "textio/stop.h"
 
 namespace quilmo {

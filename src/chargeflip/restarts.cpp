@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "crystal/composition.h"
 #include "peaks/composition.h"
 #include "textio/text.h"
 
@@ -42,8 +43,8 @@ RestartRule restartrule(const RunState& st) {
     std::string error;
     if (!blank(st.composition) && parse_composition(trim(st.composition), c, error)) {
         const double units = formula_units(c, electrons, st.nsym);
-        for (const auto& [z, count] : c.atoms)
-            if (z > 1) r.atoms += count * units;
+        for (const Constituent& a : c.atoms)
+            if (!a.element->hydrogen()) r.atoms += a.count * units;
     } else if (electrons > 0) {
         r.atoms = electrons / kElectronsPerAtom;
     } else {

@@ -98,32 +98,32 @@ void fftinit(RunState& st) {
     st.sf.clear_half();
 }
 
-void fft_backward_unscaled(RunState& st) {
-    if (st.sf.sparse().active) st.sf.fold_sparse(st.nthreads);
-    fftw_execute_dft_c2r(st.plan2.get(), as_fftw(st.sf.half()), st.sf.density());
+void fft_backward_unscaled(DensityPart& d, int nthreads) {
+    if (d.sf.sparse().active) d.sf.fold_sparse(nthreads);
+    fftw_execute_dft_c2r(d.plan2.get(), as_fftw(d.sf.half()), d.sf.density());
 }
 
-void fft_backward_unscaled(const RunState& st, cplx* half, double* out) {
-    fftw_execute_dft_c2r(st.plan2.get(), as_fftw(half), out);
+void fft_backward_unscaled(const DensityPart& d, cplx* half, double* out) {
+    fftw_execute_dft_c2r(d.plan2.get(), as_fftw(half), out);
 }
 
-void fft(RunState& st, int ifdirec) {
+void fft(DensityPart& d, int ifdirec, int nthreads) {
     if (ifdirec == 1) {
-        fftw_execute_dft_r2c(st.plan1.get(), st.sf.density(), as_fftw(st.sf.half()));
-        st.sf.sparse().active = false;
+        fftw_execute_dft_r2c(d.plan1.get(), d.sf.density(), as_fftw(d.sf.half()));
+        d.sf.sparse().active = false;
         return;
     }
     if (ifdirec != -1) return;
-    fft_backward_unscaled(st);
-    double* v = st.sf.density();
-    const long len = st.sf.nvoxtot();
-    const double norm = st.norm;
+    fft_backward_unscaled(d, nthreads);
+    double* v = d.sf.density();
+    const long len = d.sf.nvoxtot();
+    const double norm = d.norm;
     for (long i = 0; i < len; ++i) v[i] /= norm;
 }
 
-void fftfree(RunState& st) {
-    st.plan1.reset();
-    st.plan2.reset();
+void fftfree(DensityPart& d) {
+    d.plan1.reset();
+    d.plan2.reset();
 }
 
 }  // namespace quilmo

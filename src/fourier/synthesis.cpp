@@ -6,7 +6,7 @@
 
 namespace quilmo {
 
-void sf2au(RunState& st) {
+void sf2au(DensityPart& st) {
     const double* rho = st.sf.density();
     for_each_orbit(st.rhotab, st.norb, [&](int j, Orbit orbit) { st.au(j) = rho[orbit.voxel[0]]; });
     st.nchan = 1;

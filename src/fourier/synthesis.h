@@ -9,6 +9,6 @@ void ft(RunState& st);
 void diffour(RunState& st);
 
 // au(j) = the density of sf at the first voxel of orbit j; one channel.
-void sf2au(RunState& st);
+void sf2au(DensityPart& d);
 
 }  // namespace quilmo

@@ -8,8 +8,8 @@
 
 namespace quilmo {
 
-void expandsym(RunState& st) {
-    const int sdim = st.sdim, nsym = st.nsym;
+void expandsym(SymmetryPart& st, int sdim) {
+    const int nsym = st.nsym;
     int p = 0;
     for (int c = 1; c <= st.ncenter; ++c)
         for (int s = 1; s <= nsym; ++s) {

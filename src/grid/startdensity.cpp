@@ -8,7 +8,7 @@ namespace quilmo {
 void startdensity(RunState& st) {
     const long size = static_cast<long>(st.nchan) * st.norb;
     allocate_or_stop("Error allocating asymmetric unit density!!", [&] { st.au.allocate(1, size); });
-    if (st.algorithm == 1)
+    if (st.algorithm == Algorithm::sakata_sato)
         allocate_or_stop("Error allocating backup asymmetric unit density!!",
                          [&] { st.bau.allocate(1, size); });
     allocate_or_stop("Error allocating asymmetric unit reference density!!",
@@ -32,8 +32,8 @@ void startdensity(RunState& st) {
     st.rau = st.au;
 }
 
-void noregularization(RunState& st) {
-    st.normcon = 1;
+void noregularization(ReflectionPart& st, StatisticsPart& stats) {
+    stats.normcon = 1;
     auto section = [&](int lo, int hi) {
         for (int r = lo; r <= hi; ++r) st.refl(r).rf = 1;
     };
@@ -43,7 +43,7 @@ void noregularization(RunState& st) {
     for (int i = 1; i <= st.mtotalfpg(); ++i) st.memrefl(i).rf = 1;
 }
 
-void groupmultiplicities(RunState& st) {
+void groupmultiplicities(ReflectionPart& st) {
     if (st.ggroups <= 0) return;
     if (st.sumgm.size() < st.ggroups) st.sumgm.allocate(1, st.ggroups);
     int r = st.sec.g.start;

@@ -2,65 +2,38 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace quilmo {
 
 namespace {
 
 constexpr int kPerShell = 50;     // reflections per resolution shell at least
-constexpr int kMaxShells = 20;
 constexpr int kPoints = 1200;     // integration points of the posterior
-
-// Shell number of every reflection (shells of about equal count in stol2).
-std::vector<int> shell_of(const std::vector<MergedReflection>& refl, int per_shell, int& nshell) {
-    const int n = static_cast<int>(refl.size());
-    nshell = std::clamp(n / per_shell, 1, kMaxShells);
-    std::vector<int> order(refl.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        return refl[static_cast<std::size_t>(a)].stol2 < refl[static_cast<std::size_t>(b)].stol2;
-    });
-    std::vector<int> shell(refl.size());
-    for (int k = 0; k < n; ++k)
-        shell[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])] =
-            static_cast<int>(static_cast<long>(k) * nshell / std::max(n, 1));
-    return shell;
-}
 
 }  // namespace
 
-std::vector<Shell> shells(const std::vector<MergedReflection>& refl, int per_shell) {
-    int nshell = 0;
-    const std::vector<int> shell = shell_of(refl, per_shell, nshell);
-    std::vector<Shell> out(static_cast<std::size_t>(nshell));
-    for (std::size_t k = 0; k < refl.size(); ++k) {
-        Shell& s = out[static_cast<std::size_t>(shell[k])];
-        s.stol2 += refl[k].stol2;
-        s.mean += refl[k].value / refl[k].epsilon;
-        ++s.count;
+Shells intensity_shells(const std::vector<MergedReflection>& refl, int per_shell) {
+    // At most 20 shells, the remainder of an uneven division in the first.
+    const ShellRule rule{per_shell, 20, false, false};
+    std::vector<double> x, y;
+    for (const MergedReflection& m : refl) {
+        x.push_back(m.stol2);
+        y.push_back(m.value / m.epsilon);
     }
-    for (Shell& s : out)
-        if (s.count > 0) {
-            s.stol2 /= s.count;
-            s.mean /= s.count;
-        }
-    return out;
+    return shells(x, y, rule);
 }
 
 std::vector<double> shell_means(const std::vector<MergedReflection>& refl) {
-    int nshell = 0;
-    const std::vector<int> shell = shell_of(refl, kPerShell, nshell);
-    const std::vector<Shell> sh = shells(refl, kPerShell);
+    const Shells sh = intensity_shells(refl, kPerShell);
     // A shell whose mean is not positive (all noise) takes the mean sigma
     // as its scale, so that the prior stays a distribution.
-    std::vector<double> floor(sh.size(), 0);
+    std::vector<double> floor(sh.shells.size(), 0);
     for (std::size_t k = 0; k < refl.size(); ++k)
-        floor[static_cast<std::size_t>(shell[k])] += refl[k].sigma / refl[k].epsilon;
+        floor[static_cast<std::size_t>(sh.of[k])] += refl[k].sigma / refl[k].epsilon;
     std::vector<double> out(refl.size());
     for (std::size_t k = 0; k < refl.size(); ++k) {
-        const Shell& s = sh[static_cast<std::size_t>(shell[k])];
-        const double f = floor[static_cast<std::size_t>(shell[k])] / s.count;
+        const Shell& s = sh.shells[static_cast<std::size_t>(sh.of[k])];
+        const double f = floor[static_cast<std::size_t>(sh.of[k])] / s.count;
         out[k] = std::max(s.mean, f);
     }
     return out;

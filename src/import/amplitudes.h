@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "crystal/shells.h"
 #include "import/merge.h"
 #include "run/progress.h"
 
@@ -24,13 +25,9 @@ Amplitude french_wilson(double i, double sigma, double mean, bool centric);
 // reflection the value of its shell (at least a small positive floor).
 std::vector<double> shell_means(const std::vector<MergedReflection>& refl);
 
-// The shells themselves, for the Wilson plot: mean (sin(theta)/lambda)^2 and
-// mean I/epsilon of each.
-struct Shell {
-    double stol2 = 0, mean = 0;
-    int count = 0;
-};
-std::vector<Shell> shells(const std::vector<MergedReflection>& refl, int per_shell);
+// The resolution shells of the reflections, at least `per_shell` in each:
+// mean (sin(theta)/lambda)^2 (x) and mean I/epsilon of each.
+Shells intensity_shells(const std::vector<MergedReflection>& refl, int per_shell);
 
 // French and Wilson's estimates for all reflections.
 std::vector<Amplitude> amplitudes_from_intensities(const std::vector<MergedReflection>& refl,

@@ -132,8 +132,8 @@ struct Column {
     }
     std::string element(std::size_t row) const {
         const std::string s = str(row);
-        if (element_of(s) == gemmi::El::X) element_count(s, text->file, line(row));
-        return element_count(s, text->file, 0).symbol;
+        if (!element_of_label(s)) element_named(s, text->file, line(row));
+        return element_named(s, text->file, 0).symbol;
     }
     double number(std::size_t row) const {
         if (null(row)) bad_input(text->file, line(row), "no value given for " + tag);
@@ -199,7 +199,7 @@ void read_symmetry(const CifText& t, const cif::Block& b, Crystal& c) {
     if (ops.found()) {
         // No space group has more than 192 operators.
         if (ops.length() > 192) bad_input(t.file, ops.item->line_number, "more than 192 symmetry operators");
-        std::vector<gemmi::Op> list;
+        std::vector<Operator> list;
         for (std::size_t r = 0; r < ops.length(); ++r) list.push_back(parse_operator(ops.str(r), t.file, ops.line(r)));
         c.group = group_from_list(list, t.file, ops.line(0));
         c.group_source = {t.file, ops.line(0), ops.tag};
@@ -224,7 +224,8 @@ void read_symmetry(const CifText& t, const cif::Block& b, Crystal& c) {
 }
 
 void read_contents(const CifText& t, const cif::Block& b, Crystal& c) {
-    Composition& comp = c.composition;
+    Contents& contents = c.contents;
+    Composition& comp = contents.composition;
     const Column z = column(t, b, "_cell_formula_units_Z");
     if (z.found() && !z.null(0)) {
         comp.z = z.number(0);
@@ -232,18 +233,15 @@ void read_contents(const CifText& t, const cif::Block& b, Crystal& c) {
     }
     const Column formula = column(t, b, "_chemical_formula_sum");
     if (formula.found() && !formula.null(0) && comp.z > 0) {
-        comp.per_cell = parse_formula(formula.str(0), t.file, formula.line(0));
-        for (ElementCount& e : comp.per_cell) {
-            e.count *= comp.z;
-            comp.electrons += e.count * e.electrons;
-        }
-        comp.source = {t.file, formula.line(0), formula.tag + " x _cell_formula_units_Z"};
+        comp.atoms = parse_formula(formula.str(0), t.file, formula.line(0)).atoms;
+        for (const Constituent& a : comp.atoms) contents.electrons += a.count * comp.z * a.electrons();
+        contents.source = {t.file, formula.line(0), formula.tag + " x _cell_formula_units_Z"};
         return;
     }
     const Column f000 = column(t, b, "_exptl_crystal_F_000");
     if (f000.found() && !f000.null(0)) {
-        comp.electrons = f000.number(0);
-        comp.source = {t.file, f000.line(0), f000.tag};
+        contents.electrons = f000.number(0);
+        contents.source = {t.file, f000.line(0), f000.tag};
     }
 }
 

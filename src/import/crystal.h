@@ -8,7 +8,10 @@
 #include <vector>
 
 #include <gemmi/small.hpp>
-#include <gemmi/symmetry.hpp>
+
+#include "crystal/cell.h"
+#include "crystal/composition.h"
+#include "crystal/group.h"
 
 namespace quilmo {
 
@@ -21,32 +24,24 @@ struct Source {
     bool given() const { return !file.empty(); }
 };
 
-// Atoms of one element in the unit cell.
-struct ElementCount {
-    std::string symbol;  // element symbol as the periodic table writes it
-    double count = 0;    // atoms per cell
-    double electrons = 0;  // electrons of one atom (the atomic number, or f(0) of a SHELX long-form SFAC)
-};
-
-// The contents of the unit cell.
-struct Composition {
-    std::vector<ElementCount> per_cell;  // empty when only the electron count is known
-    double z = 0;                        // formula units per cell, 0 when unknown
-    double electrons = 0;                // per cell, 0 when unknown
-    Source source;                       // SFAC/UNIT, _chemical_formula_sum, _exptl_crystal_F_000, atoms
+// The contents of the unit cell as a file states them.
+struct Contents {
+    Composition composition;  // elements per formula unit (per cell while Z is not known); none when only the electrons are known
+    double electrons = 0;     // per cell, 0 when unknown
+    Source source;            // SFAC/UNIT, _chemical_formula_sum, _exptl_crystal_F_000, atoms
 };
 
 struct Crystal {
     std::string file;                 // the file read
     std::string title;                // TITL, or the name of the CIF data block
-    std::array<double, 6> cell{};     // a, b, c (A), alpha, beta, gamma (degrees)
+    Cell cell;                        // a, b, c (A), alpha, beta, gamma (degrees)
     Source cell_source;
     double wavelength = 0;            // A, of a SHELX CELL; 0 when not given
     double diffrn_wavelength = 0;     // A, of a CIF (_diffrn_radiation_wavelength); 0 when not given
-    gemmi::GroupOps group;            // point operators (identity first) and centering vectors
+    Group group;                      // point operators (identity first) and centering vectors
     Source group_source;              // empty when the file gives no symmetry
     std::string symbol;               // space-group symbol as the file gives it, may be empty
-    Composition composition;
+    Contents contents;
     gemmi::SmallStructure model;      // atoms, U in A^2
     int atoms_line = 0;               // line of the first atom (or of the atom loop)
     std::vector<std::string> model_warnings;  // what was passed over in the atoms; it matters when they are used

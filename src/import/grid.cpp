@@ -1,5 +1,6 @@
 #include "import/grid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -19,19 +20,21 @@ bool smooth(int n) {
 
 }  // namespace
 
-GridRule grid_rule(const gemmi::GroupOps& group) {
+GridRule grid_rule(const Group& group) {
     GridRule r;
-    const int den = gemmi::Op::DEN;
-    for (const gemmi::Op& op : group)
+    for (const Operator& op : group.all())
         for (std::size_t i = 0; i < 3; ++i) {
-            const int t = ((op.tran[i] % den) + den) % den;
-            r.divisor[i] = std::lcm(r.divisor[i], den / std::gcd(t, den));
+            const int t = ((op.tran[i] % kDen) + kDen) % kDen;
+            r.divisor[i] = std::lcm(r.divisor[i], kDen / std::gcd(t, kDen));
         }
     // Axes that a rotation sends into each other form one class, named by
     // its smallest axis.
+    auto related = [&](std::size_t i, std::size_t j) {
+        return std::any_of(group.ops.begin(), group.ops.end(), [&](const Operator& op) { return op.rot[i][j] != 0; });
+    };
     for (std::size_t i = 0; i < 3; ++i)
         for (std::size_t j = 0; j < 3; ++j)
-            if (i != j && group.are_directions_symmetry_related(static_cast<int>(i), static_cast<int>(j))) {
+            if (i != j && related(i, j)) {
                 const int ci = r.coupled[i], cj = r.coupled[j], a = std::min(ci, cj);
                 for (int& c : r.coupled)
                     if (c == ci || c == cj) c = a;
@@ -45,7 +48,7 @@ GridRule grid_rule(const gemmi::GroupOps& group) {
     return r;
 }
 
-std::array<int, 3> choose_grid(const std::array<double, 6>& cell, double step, const std::array<int, 3>& hmax,
+std::array<int, 3> choose_grid(const Cell& cell, double step, const std::array<int, 3>& hmax,
                                const GridRule& rule) {
     std::array<double, 3> least{};
     for (std::size_t i = 0; i < 3; ++i)

@@ -3,7 +3,8 @@
 
 #include <array>
 
-#include <gemmi/symmetry.hpp>
+#include "crystal/cell.h"
+#include "crystal/group.h"
 
 namespace quilmo {
 
@@ -16,12 +17,12 @@ struct GridRule {
     std::array<int, 3> divisor{1, 1, 1};
     std::array<int, 3> coupled{0, 1, 2};
 };
-GridRule grid_rule(const gemmi::GroupOps& group);
+GridRule grid_rule(const Group& group);
 
 // The smallest grid that the rule allows with a voxel edge of at most
 // `step` A along every axis, more than 2 max|h_i| points along axis i, and
 // sizes with the prime factors 2, 3, 5 and 7 only.  Sizes are at most 4096.
-std::array<int, 3> choose_grid(const std::array<double, 6>& cell, double step, const std::array<int, 3>& hmax,
+std::array<int, 3> choose_grid(const Cell& cell, double step, const std::array<int, 3>& hmax,
                                const GridRule& rule);
 
 }  // namespace quilmo

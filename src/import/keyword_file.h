@@ -7,6 +7,8 @@
 
 #include <gemmi/unitcell.hpp>
 
+#include "crystal/cell.h"
+
 namespace quilmo {
 
 struct FLine {
@@ -18,7 +20,7 @@ struct KeywordFile {
     std::vector<std::string> header;   // comment lines, without the "# "
     std::string title;
     std::string perform;               // MEM, CF, fourier, CF+MEM
-    std::array<double, 6> cell{};
+    Cell cell;
     std::array<int, 3> voxel{};
     double electrons = 0;              // 0: not known, neither electrons nor F(000) written
     std::string composition;           // cell contents per formula unit, "C12 H22 O11"; empty when not known

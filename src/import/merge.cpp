@@ -10,7 +10,7 @@ namespace {
 
 constexpr double kDegree = 0.017453292519943295;
 
-struct Group {
+struct Equivalents {
     double sw = 0, swv = 0;
     std::complex<double> phase;  // sum of weighted unit phasors
     std::vector<double> values;
@@ -20,11 +20,11 @@ struct Group {
 
 MergeResult merge(const ReflectionFile& data, const ReciprocalSymmetry& sym, const gemmi::UnitCell& cell,
                   Progress* progress) {
-    std::map<gemmi::Miller, Group> groups;
+    std::map<gemmi::Miller, Equivalents> groups;
     for (const Observation& o : data.obs) {
         if (progress) progress->at(static_cast<std::size_t>(&o - data.obs.data()));
         const auto rep = sym.representative(o.h);
-        Group& g = groups[rep.h];
+        Equivalents& g = groups[rep.h];
         const double w = 1 / (o.sigma * o.sigma);
         g.sw += w;
         g.swv += w * o.value;

@@ -7,6 +7,7 @@
 #include <gemmi/it92.hpp>
 #include <gemmi/sfcalc.hpp>
 
+#include "import/operators.h"
 #include "import/problem.h"
 
 namespace quilmo {
@@ -25,10 +26,11 @@ constexpr double kVanishing = 1e-6;
 // identity, as gemmi's calculator wants it.
 gemmi::SmallStructure with_images(const Crystal& c) {
     gemmi::SmallStructure s = c.model;
-    s.cell = gemmi::UnitCell(c.cell);
+    s.cell = gemmi::UnitCell(c.cell.six());
     s.cell.images.clear();
-    for (gemmi::Op op : c.group) {
-        if (op == gemmi::Op::identity()) continue;
+    for (const Operator& o : c.group.all()) {
+        if (o == Operator::identity(3)) continue;
+        const gemmi::Op op = gemmi_op(o);
         s.cell.images.push_back(gemmi::FTransform(gemmi::Transform{gemmi::rot_as_mat33(op), gemmi::tran_as_vec3(op)}));
     }
     s.cell.cs_count = static_cast<short>(s.cell.images.size());
@@ -37,8 +39,8 @@ gemmi::SmallStructure with_images(const Crystal& c) {
 
 }  // namespace
 
-double u_equivalent(const gemmi::SMat33<double>& u, const std::array<double, 6>& cell) {
-    const gemmi::UnitCell uc(cell);
+double u_equivalent(const gemmi::SMat33<double>& u, const Cell& cell) {
+    const gemmi::UnitCell uc(cell.six());
     const double rl[3] = {uc.ar, uc.br, uc.cr};
     const double len[3] = {cell[0], cell[1], cell[2]};
     const double cosang[3][3] = {{1, std::cos(cell[5] * kDegree), std::cos(cell[4] * kDegree)},
@@ -69,7 +71,7 @@ std::vector<std::complex<double>> model_structure_factors(const Crystal& c, cons
 
 std::vector<bool> vanishing(const Crystal& c, const std::vector<gemmi::Miller>& hkl,
                             const std::vector<std::complex<double>>& fc, Progress* progress) {
-    const gemmi::UnitCell cell(c.cell);
+    const gemmi::UnitCell cell(c.cell.six());
     std::vector<bool> out(hkl.size());
     for (std::size_t k = 0; k < hkl.size(); ++k) {
         if (progress) progress->at(k);
@@ -93,8 +95,8 @@ void make_occupancies_crystallographic(Crystal& c) {
     c.chemical_occupancies = false;
 }
 
-Composition atom_contents(const Crystal& c) {
-    Composition out;
+Contents atom_contents(const Crystal& c) {
+    Contents out;
     if (c.model.sites.empty()) return out;
     std::map<std::string, double> count;
     for (const auto& site : c.model.sites) {
@@ -108,13 +110,14 @@ Composition atom_contents(const Crystal& c) {
     if (count.count("C")) order = {"C", "H"};
     for (const auto& [symbol, n] : count)
         if (std::find(order.begin(), order.end(), symbol) == order.end()) order.push_back(symbol);
+    const double z = c.contents.composition.z;
+    out.composition.z = z;
     for (const std::string& symbol : order) {
         if (!count.count(symbol)) continue;
-        ElementCount e{symbol, count[symbol], static_cast<double>(gemmi::Element(symbol).atomic_number())};
-        out.per_cell.push_back(e);
-        out.electrons += e.count * e.electrons;
+        const Constituent a{element_by_symbol(symbol), z > 0 ? count[symbol] / z : count[symbol]};
+        out.composition.atoms.push_back(a);
+        out.electrons += count[symbol] * a.electrons();
     }
-    out.z = c.composition.z;
     out.source = {c.file, c.atoms_line, "the atoms"};
     return out;
 }

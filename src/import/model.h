@@ -15,7 +15,7 @@ namespace quilmo {
 
 // Ueq = (1/3) sum_ij U_ij a*_i a*_j (a_i . a_j) of anisotropic displacements
 // given on the reciprocal axes, A^2.
-double u_equivalent(const gemmi::SMat33<double>& u, const std::array<double, 6>& cell);
+double u_equivalent(const gemmi::SMat33<double>& u, const Cell& cell);
 
 // Calculated structure factors of the model at the given indices, in
 // electrons, with the crystal's symmetry.
@@ -36,6 +36,6 @@ void make_occupancies_crystallographic(Crystal& c);
 // summed over the symmetry images (the occupancies per crystallographic
 // site, see above), deuterium counted as hydrogen, the elements in Hill's
 // order; Z as the file gives it.  Empty without atoms.
-Composition atom_contents(const Crystal& c);
+Contents atom_contents(const Crystal& c);
 
 }  // namespace quilmo

@@ -20,7 +20,7 @@ std::string shown(double v) {
 
 }  // namespace
 
-void check_cell(const std::array<double, 6>& cell, const std::string& file, int line) {
+void check_cell(const Cell& cell, const std::string& file, int line) {
     static const char* const axis[3] = {"a", "b", "c"};
     for (std::size_t i = 0; i < 3; ++i)
         if (!(cell[i] >= kMinCellEdge && cell[i] <= kMaxCellEdge))
@@ -75,12 +75,14 @@ void check_formula_units(double z, const std::string& file, int line, const std:
         bad_input(file, line, "Z = " + shown(z) + " (" + item + ") is not a whole number of formula units from 1 up");
 }
 
-void check_contents(const Composition& c, double volume) {
-    for (const ElementCount& e : c.per_cell)
-        if (!(e.count >= 0 && e.count <= kMaxAtomsPerA3 * volume))
+void check_contents(const Contents& c, double volume) {
+    for (const Constituent& a : c.composition.atoms) {
+        const double n = c.composition.per_cell(a);
+        if (!(n >= 0 && n <= kMaxAtomsPerA3 * volume))
             bad_input(c.source.file, c.source.line,
-                      "the cell contents (" + c.source.item + ") count " + shown(e.count) + " atoms of " + e.symbol +
-                          (e.count < 0 ? ", fewer than none" : ", more than a cell of " + shown(volume) + " A^3 holds"));
+                      "the cell contents (" + c.source.item + ") count " + shown(n) + " atoms of " + a.element->symbol +
+                          (n < 0 ? ", fewer than none" : ", more than a cell of " + shown(volume) + " A^3 holds"));
+    }
     check_electrons(c.electrons, volume, c.source);
 }
 

@@ -29,7 +29,7 @@ inline constexpr double kMaxElectronsPerA3 = 100;
 // A cell that a crystal can have: edges within kMinCellEdge..kMaxCellEdge,
 // angles between 0 and 180 degrees that span a volume, and no lattice
 // translation a +- b +- c shorter than kMinCellEdge.
-void check_cell(const std::array<double, 6>& cell, const std::string& file, int line);
+void check_cell(const Cell& cell, const std::string& file, int line);
 
 // A measured value (I, or F when `intensity` is false) and its sigma > 0.
 void check_measurement(double value, double sigma, bool intensity, const std::string& file, int line);
@@ -40,7 +40,7 @@ void check_formula_units(double z, const std::string& file, int line, const std:
 // Cell contents that fit into the volume: no negative count, at most
 // kMaxAtomsPerA3 atoms and kMaxElectronsPerA3 electrons
 // per cubic angstrom; the message names the contents' source.
-void check_contents(const Composition& c, double volume);
+void check_contents(const Contents& c, double volume);
 
 // Electrons per cell that fit into the volume; `s` is their source.
 void check_electrons(double electrons, double volume, const Source& s);

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "crystal/cell.h"
+
 namespace quilmo {
 
 // The program's complaints (its console lines), empty when it accepts the
 // symmetry block `operators`, the centers block `centers` (without the
 // zero vector), the cell and the grid.
-std::string program_symmetry_check(const std::array<double, 6>& cell, const std::vector<std::string>& operators,
+std::string program_symmetry_check(const Cell& cell, const std::vector<std::string>& operators,
                                    const std::vector<std::string>& centers, const std::array<int, 3>& grid);
 
 }  // namespace quilmo

@@ -19,17 +19,26 @@ constexpr double kMaxCounted = 1e8;
 
 }  // namespace
 
-ReciprocalSymmetry::ReciprocalSymmetry(const gemmi::GroupOps& group) : group_(group), table_(table_entry(group)) {}
+ReciprocalSymmetry::ReciprocalSymmetry(const Group& group) : group_(group), all_(group.all()), table_(table_entry(group)) {}
+
+namespace {
+
+gemmi::Miller image(const Operator& op, const gemmi::Miller& h) {
+    const std::array<int, kMaxDim> r = indices_under(op, h);
+    return {r[0], r[1], r[2]};
+}
+
+}  // namespace
 
 ReciprocalSymmetry::Representative ReciprocalSymmetry::representative(const gemmi::Miller& h) const {
     std::optional<gemmi::ReciprocalAsu> asu;
     if (table_) asu.emplace(table_);
     Representative best;
     bool have = false;
-    for (const gemmi::Op& op : group_.sym_ops) {
-        const gemmi::Miller hr = op.apply_to_hkl(h);
+    for (const Operator& op : group_.ops) {
+        const gemmi::Miller hr = image(op, h);
         // F(hR) = F(h) exp(-2 pi i h.t)
-        const double shift = -360.0 * (h[0] * op.tran[0] + h[1] * op.tran[1] + h[2] * op.tran[2]) / gemmi::Op::DEN;
+        const double shift = -360.0 * static_cast<double>(phase_numerator(op, h)) / kDen;
         for (int sign : {1, -1}) {
             const gemmi::Miller c{sign * hr[0], sign * hr[1], sign * hr[2]};
             if (asu) {
@@ -46,19 +55,19 @@ ReciprocalSymmetry::Representative ReciprocalSymmetry::representative(const gemm
 std::array<int, 3> ReciprocalSymmetry::max_indices(const std::vector<gemmi::Miller>& hkl) const {
     std::array<int, 3> m{0, 0, 0};
     for (const gemmi::Miller& h : hkl)
-        for (const gemmi::Op& op : group_.sym_ops) {
-            const gemmi::Miller hr = op.apply_to_hkl(h);
+        for (const Operator& op : group_.ops) {
+            const gemmi::Miller hr = image(op, h);
             for (int i = 0; i < 3; ++i) m[static_cast<std::size_t>(i)] = std::max(m[static_cast<std::size_t>(i)], std::abs(hr[static_cast<std::size_t>(i)]));
         }
     return m;
 }
 
 double ReciprocalSymmetry::allowed_phase(const gemmi::Miller& h, double phase) const {
-    for (const gemmi::Op& op : group_.sym_ops) {
-        const gemmi::Miller hr = op.apply_to_hkl(h);
+    for (const Operator& op : group_.ops) {
+        const gemmi::Miller hr = image(op, h);
         if (hr[0] != -h[0] || hr[1] != -h[1] || hr[2] != -h[2]) continue;
         // F(-h) = F(h) exp(-2 pi i h.t) and F(-h) = F(h)*: phi = 180 h.t mod 180.
-        const double phi0 = 180.0 * (h[0] * op.tran[0] + h[1] * op.tran[1] + h[2] * op.tran[2]) / gemmi::Op::DEN;
+        const double phi0 = 180.0 * static_cast<double>(phase_numerator(op, h)) / kDen;
         return phi0 + 180 * std::round((phase - phi0) / 180);
     }
     return phase;
@@ -75,8 +84,8 @@ ReciprocalSymmetry::Possible ReciprocalSymmetry::possible(const gemmi::UnitCell&
         // lattice points of the cell; the absences of screw axes and glide
         // planes lie on lines and planes and are few against the rest.
         const double points = 4 * kPi / 3 * cell.volume / (dmin * dmin * dmin);
-        const double laue = static_cast<double>(group_.sym_ops.size()) * (group_.is_centrosymmetric() ? 1 : 2);
-        return {points / (laue * static_cast<double>(group_.cen_ops.size())), true};
+        const double laue = static_cast<double>(group_.ops.size()) * (group_.is_centrosymmetric() ? 1 : 2);
+        return {points / (laue * static_cast<double>(group_.centering.size())), true};
     }
     // With a table entry, the representative of an orbit is the member in
     // the table's asymmetric unit: a test of a few comparisons.

@@ -9,6 +9,8 @@
 #include <gemmi/symmetry.hpp>
 #include <gemmi/unitcell.hpp>
 
+#include "crystal/group.h"
+#include "crystal/shells.h"
 #include "run/progress.h"
 
 namespace quilmo {
@@ -17,8 +19,8 @@ namespace quilmo {
 // has one (the representative then lies in the table's asymmetric unit).
 class ReciprocalSymmetry {
 public:
-    explicit ReciprocalSymmetry(const gemmi::GroupOps& group);
-    const gemmi::GroupOps& group() const { return group_; }
+    explicit ReciprocalSymmetry(const Group& group);
+    const Group& group() const { return group_; }
     const gemmi::SpaceGroup* table() const { return table_; }
 
     // The representative of h in the Laue group (Friedel mates included):
@@ -30,9 +32,9 @@ public:
     };
     Representative representative(const gemmi::Miller& h) const;
 
-    bool absent(const gemmi::Miller& h) const { return group_.is_systematically_absent(h); }
-    bool centric(const gemmi::Miller& h) const { return group_.is_reflection_centric(h); }
-    int epsilon(const gemmi::Miller& h) const { return group_.epsilon_factor(h); }
+    bool absent(const gemmi::Miller& h) const { return is_absent(group_, h); }
+    bool centric(const gemmi::Miller& h) const { return is_centric(group_, h); }
+    int epsilon(const gemmi::Miller& h) const { return quilmo::epsilon(h, all_); }
 
     // The phase of a centric reflection is phi0 or phi0 + 180 degrees; this
     // gives the one of the two nearest to `phase` (degrees), and any other
@@ -53,7 +55,8 @@ public:
     Possible possible(const gemmi::UnitCell& cell, double dmin, Progress* progress = nullptr) const;
 
 private:
-    gemmi::GroupOps group_;
+    Group group_;
+    std::vector<Operator> all_;  // the complete list
     const gemmi::SpaceGroup* table_ = nullptr;
 };
 

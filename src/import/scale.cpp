@@ -18,10 +18,9 @@ constexpr double kWilsonStol2 = 1.0 / 64;  // d = 4 A
 // sum_j f_j(s)^2 over the atoms of the cell.
 double sum_f2(const Composition& c, double stol2) {
     double s = 0;
-    for (const ElementCount& e : c.per_cell) {
-        const gemmi::El el = element_of(e.symbol);
-        const double f = gemmi::IT92<double>::get(el).calculate_sf(stol2);
-        s += e.count * f * f;
+    for (const Constituent& a : c.atoms) {
+        const double f = gemmi::IT92<double>::get(gemmi_element(*a.element)).calculate_sf(stol2);
+        s += c.per_cell(a) * f * f;
     }
     return s;
 }
@@ -29,40 +28,33 @@ double sum_f2(const Composition& c, double stol2) {
 }  // namespace
 
 WilsonScale wilson_scale(const std::vector<MergedReflection>& refl, const Composition& contents, const std::string& file) {
-    if (contents.per_cell.empty())
+    if (contents.atoms.empty())
         bad_input(file, "a Wilson plot needs the contents of the cell (SFAC/UNIT, a formula and Z, or atoms); "
                         "give them, or --no-wilson");
-    for (const ElementCount& e : contents.per_cell)
-        if (!gemmi::IT92<double>::has(element_of(e.symbol))) bad_input(file, "no form factor for element " + e.symbol);
-    std::vector<Shell> all = shells(refl, kWilsonPerShell), use;
+    for (const Constituent& a : contents.atoms)
+        if (!gemmi::IT92<double>::has(gemmi_element(*a.element)))
+            bad_input(file, "no form factor for element " + std::string(a.element->symbol));
+    const std::vector<Shell> all = intensity_shells(refl, kWilsonPerShell).shells;
+    std::vector<Shell> use;
     for (const Shell& s : all)
-        if (s.mean > 0 && s.stol2 > kWilsonStol2) use.push_back(s);
+        if (s.mean > 0 && s.x > kWilsonStol2) use.push_back(s);
     if (use.size() < 3) {
         use.clear();
         for (const Shell& s : all)
             if (s.mean > 0) use.push_back(s);
     }
     if (use.empty()) bad_input(file, "no reflections with a positive mean intensity for a Wilson plot; use --no-wilson");
-    WilsonScale w;
-    w.shells = static_cast<int>(use.size());
     // y = ln K - 2 B x with x = s^2, least squares over the shells.
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    std::vector<double> x, y;
     for (const Shell& s : use) {
-        const double y = std::log(s.mean / sum_f2(contents, s.stol2));
-        sx += s.stol2;
-        sy += y;
-        sxx += s.stol2 * s.stol2;
-        sxy += s.stol2 * y;
+        x.push_back(s.x);
+        y.push_back(std::log(s.mean / sum_f2(contents, s.x)));
     }
-    const double n = static_cast<double>(use.size()), det = n * sxx - sx * sx;
-    if (use.size() < 2 || !(std::fabs(det) > 1e-12 * n * sxx)) {
-        w.k = std::exp(sy / n);
-        w.shells = 1;
-        return w;
-    }
-    const double slope = (n * sxy - sx * sy) / det;
-    w.k = std::exp((sy - slope * sx) / n);
-    w.b = -slope / 2;
+    const Line line = fit_line(x, y);
+    WilsonScale w;
+    w.shells = line.fitted ? static_cast<int>(use.size()) : 1;
+    w.k = std::exp(line.intercept);
+    w.b = line.fitted ? -line.slope / 2 : 0;
     return w;
 }
 

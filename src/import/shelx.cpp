@@ -106,8 +106,8 @@ struct Reader {
     const std::string& file;
     Crystal c;
     int latt = 1, latt_line = 0;
-    std::vector<gemmi::Op> symm;
-    std::vector<ElementCount> sfac;
+    std::vector<Operator> symm;
+    std::vector<Constituent> sfac;  // f0 of a long-form entry
     std::vector<double> unit;
     int unit_line = 0;
     std::vector<double> fvar;
@@ -137,12 +137,11 @@ struct Reader {
             if (ins.words.size() < 11) bad_input(file, ins.line, "SFAC in long form needs a1 b1 a2 b2 a3 b3 a4 b4 c");
             double f0 = 0;
             for (std::size_t k : {2, 4, 6, 8, 10}) f0 += number(ins.words[k], ins.line, "SFAC coefficient");
-            ElementCount e = element_count(ins.words[1], file, ins.line);
-            e.electrons = f0;
-            sfac.push_back(e);
+            sfac.push_back({&element_named(ins.words[1], file, ins.line), 0, f0});
             return;
         }
-        for (std::size_t k = 1; k < ins.words.size(); ++k) sfac.push_back(element_count(ins.words[k], file, ins.line));
+        for (std::size_t k = 1; k < ins.words.size(); ++k)
+            sfac.push_back({&element_named(ins.words[k], file, ins.line), 0});
     }
 
     void atom(const Instruction& ins) {
@@ -157,7 +156,7 @@ struct Reader {
                                           std::to_string(sfac.size()) + " elements");
         gemmi::SmallStructure::Site site;
         site.label = w[0];
-        site.type_symbol = sfac[static_cast<std::size_t>(s - 1)].symbol;
+        site.type_symbol = sfac[static_cast<std::size_t>(s - 1)].element->symbol;
         site.element = gemmi::Element(site.type_symbol);
         auto value = [&](std::size_t k, const char* what) {
             return shelx_value(number(w[k], ins.line, std::string(what) + " of atom " + w[0]), fvar, file, ins.line);
@@ -220,8 +219,8 @@ Crystal read_shelx(const std::string& text, const std::string& file) {
             r.cell(ins);
         } else if (cmd == "ZERR") {
             if (ins.words.size() > 1) {
-                r.c.composition.z = r.number(ins.words[1], line, "Z");
-                check_formula_units(r.c.composition.z, file, line, "ZERR");
+                r.c.contents.composition.z = r.number(ins.words[1], line, "Z");
+                check_formula_units(r.c.contents.composition.z, file, line, "ZERR");
             }
         } else if (cmd == "LATT") {
             r.latt = whole_number(ins.words.size() > 1 ? ins.words[1] : "", file, line, "LATT");
@@ -255,13 +254,15 @@ Crystal read_shelx(const std::string& text, const std::string& file) {
         if (r.unit.size() != r.sfac.size())
             bad_input(file, r.unit_line, "UNIT gives " + std::to_string(r.unit.size()) + " numbers for " +
                                              std::to_string(r.sfac.size()) + " SFAC elements");
+        Contents& contents = c.contents;
+        const double z = contents.composition.z;
         for (std::size_t k = 0; k < r.sfac.size(); ++k) {
-            ElementCount e = r.sfac[k];
-            e.count = r.unit[k];
-            c.composition.per_cell.push_back(e);
-            c.composition.electrons += e.count * e.electrons;
+            Constituent a = r.sfac[k];
+            a.count = z > 0 ? r.unit[k] / z : r.unit[k];
+            add_atoms(contents.composition, a);
+            contents.electrons += r.unit[k] * a.electrons();
         }
-        c.composition.source = {file, r.unit_line, "SFAC/UNIT"};
+        contents.source = {file, r.unit_line, "SFAC/UNIT"};
     }
     c.model.cell.set(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
     return c;

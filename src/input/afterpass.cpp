@@ -140,7 +140,7 @@ void afterpass1(RunState& st) {
     st.cellcon = st.ncellpar + 1;
     allocate_or_stop("Error allocating array Cell! Too little memory?", [&] { st.cell.allocate(1, st.cellcon); });
 
-    if (st.actcon != 2 && st.algorithm == 2) {
+    if (st.actcon != 2 && st.algorithm == Algorithm::memsys) {
         errormsg(st, "Error, various constraint orders work with Sakata-Sato algoritm only! Stopping.");
         throw RunStop();
     }
@@ -159,13 +159,13 @@ void checkalg(RunState& st, const std::string& settings) {
     const std::string s = fixed(settings, kLineLen);
     bool ok = false;
     if (s.compare(0, 3, "S-S") == 0) {
-        st.algorithm = 1;
+        st.algorithm = Algorithm::sakata_sato;
         ok = check_ss(st, fixed(s.substr(3), kLineLen));
     } else if (s.compare(0, 4, "DUAL") == 0) {
-        st.algorithm = 3;
+        st.algorithm = Algorithm::dual;
         ok = check_dual(st, fixed(s.substr(4), kLineLen));
     } else if (s.compare(0, 6, "MEMSys") == 0) {
-        st.algorithm = 2;
+        st.algorithm = Algorithm::memsys;
         ok = check_memsys(st, fixed(s.substr(6), kLineLen));
     } else {
         errormsg(st, "Error! The string specifying the algorithm must be either S-S or MEMSys!");

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "crystal/composition.h"
 #include "input/reader.h"
-#include "peaks/composition.h"
 #include "run/console.h"
 #include "run/limits.h"
 #include "textio/format.h"
@@ -132,7 +132,6 @@ void h_correction(RunState& st, input_module& im, int&) { st.ctype = rest(im, 10
 
 void h_outputfile(RunState& st, input_module& im, int&) {
     st.outrhofile = fixed(trim(im.inbuffer), kNameLen);
-    st.outampfile = st.outrhofile;
 }
 
 // The XPLOR writer knows three-dimensional cells and grids only.

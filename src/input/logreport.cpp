@@ -37,7 +37,7 @@ void pixel_line(RunState& st, TextOut& u, const char* label) {
 
 // The algorithm settings; `dfmt` is the real format of the report.
 void algorithm_lines(RunState& st, TextOut& u, const char* dfmt) {
-    if (st.algorithm == 1) {
+    if (st.algorithm == Algorithm::sakata_sato) {
         u.write("(a)", {"Algorithm type is set to Sakata-Sato"});
         u.write("(a)", {"The settings are:"});
         if (st.lambda == 0)
@@ -45,7 +45,7 @@ void algorithm_lines(RunState& st, TextOut& u, const char* dfmt) {
         else
             u.write(dfmt, {"    Lambda: ", st.lambda});
         u.write(dfmt, {"    Aim   : ", st.aim});
-    } else if (st.algorithm == 2) {
+    } else if (st.algorithm == Algorithm::memsys) {
         u.write("(a)", {"Algorithm type is set to MEMSys"});
         u.write("(a)", {"The settings are:"});
         u.write("(A,I1)", {"    Method: ", st.method[0]});
@@ -53,7 +53,7 @@ void algorithm_lines(RunState& st, TextOut& u, const char* dfmt) {
         u.write(dfmt, {"    Aim   : ", st.aim});
         u.write(dfmt, {"    Rate  : ", st.rate});
         u.write(dfmt, {"    Utol  : ", st.utol});
-    } else if (st.algorithm == 3) {
+    } else if (st.algorithm == Algorithm::dual) {
         u.write("(a)", {"Algorithm type is set to DUAL (maximum entropy through its dual, L-BFGS)"});
         u.write("(a)", {"The settings are:"});
         u.write(dfmt, {"    Aim   : ", st.aim});
@@ -299,7 +299,7 @@ OperatorBlocks operator_blocks(int sdim, int nsym) {
 
 void writelogfiles(RunState& st) {
     for (int j = 1; j <= st.totalfge(); ++j) st.refl(j).sfloc = arraylocation(st, st.refl(j).hklfg, 2);
-    expandsym(st);
+    expandsym(st, st.sdim);
     discretesym(st);
 
     open_log(st, TextOut::Mode::Append);

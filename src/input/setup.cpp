@@ -89,7 +89,7 @@ double run_memory(const RunState& st, long long voxels) {
     if (st.flipcharge) per_voxel += 8;
     // Per orbit: its count in the table, the densities au and rau (and the
     // backup bau of Sakata-Sato) in every channel.
-    const double per_orbit = 4 + 8.0 * st.nchan * (st.algorithm == 1 ? 3 : 2);
+    const double per_orbit = 4 + 8.0 * st.nchan * (st.algorithm == Algorithm::sakata_sato ? 3 : 2);
     return n * per_voxel + orbits * per_orbit;
 }
 

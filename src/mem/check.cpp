@@ -17,9 +17,7 @@ void writecheck(RunState& st) {
     const std::string name = trim(st.filetitle) + ".QLcheck";
     if (!open_run_file(o, name, TextOut::Mode::Append)) throw RunStop("Error opening the check file " + name + "!");
     o.write("(2a)", {"# Title:", st.title});
-    if (st.algorithm == 1) o.write("(a)", {"# Algorithm: S-S"});
-    if (st.algorithm == 2) o.write("(a)", {"# Algorithm: MEMSys"});
-    if (st.algorithm == 3) o.write("(a)", {"# Algorithm: DUAL"});
+    if (st.algorithm != Algorithm::none) o.write("(a)", {std::string("# Algorithm: ") + algorithm_word(st.algorithm)});
     o.write("(2a)", {"# direct space gradient"});
     o.write("(2a)", {"#   i    dS/drho(i)    dC/drho(i)   multiplicity"});
 

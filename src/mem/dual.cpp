@@ -22,25 +22,25 @@ namespace {
 // gets both terms; the slot that keeps F(h_k) then receives t_k and the one
 // that keeps its conjugate conj(t_k).  The backward transform, left
 // unscaled, gives phi.
-void phi_on_grid(RunState& st, const DualProblem& p, const double* t) {
-    st.sf.clear_half(st.nthreads);
-    st.sf.sparse().active = false;  // the half itself is written, not the sparse values
-    cplx* half = st.sf.half();
+void phi_on_grid(DensityPart& dens, const DualProblem& p, const double* t) {
+    dens.sf.clear_half(p.nthreads);
+    dens.sf.sparse().active = false;  // the half itself is written, not the sparse values
+    cplx* half = dens.sf.half();
     for (int k = 0; k < p.nf; ++k) {
         const cplx tk(t[2 * k], t[2 * k + 1]);
         const HalfPos& pos = p.pos[static_cast<std::size_t>(k)];
         if (pos.direct >= 0) half[pos.direct] += tk;
         if (pos.mirror >= 0) half[pos.mirror] += std::conj(tk);
     }
-    fft_backward_unscaled(st);
+    fft_backward_unscaled(dens, p.nthreads);
 }
 
 // The orbit means of the density of sf into phibar.  Only the given
 // constraints are placed: the mean over each orbit is what symmetrises phi,
 // exactly, whatever the orbit of h holds (its symmetry images, -h itself).
 // With the orbit of every voxel at hand the grid is read in voxel order.
-void orbit_means(const RunState& st, const DualProblem& p, std::vector<double>& phibar) {
-    const double* rho = st.sf.density();
+void orbit_means(const DensityPart& dens, const DualProblem& p, std::vector<double>& phibar) {
+    const double* rho = dens.sf.density();
     const std::size_t norb = p.m.size();
     if (p.identity) {
         phibar.assign(rho, rho + norb);
@@ -54,7 +54,7 @@ void orbit_means(const RunState& st, const DualProblem& p, std::vector<double>& 
         for (std::size_t i = 0; i < norb; ++i) phibar[i] /= p.m[i];
         return;
     }
-    for_each_orbit(st.rhotab, st.norb, [&](int i, Orbit orbit) {
+    for_each_orbit(dens.rhotab, dens.norb, [&](int i, Orbit orbit) {
         double sum = 0;
         for (int j = 0; j < orbit.m; ++j) sum += rho[orbit.voxel[j]];
         phibar[static_cast<std::size_t>(i - 1)] = sum / orbit.m;
@@ -155,10 +155,10 @@ double fit(const double* half, const DualProblem& p, const double* t, double* fc
 // Which components of F_h a symmetric density can take: the structure
 // factors of two random orbit densities.  Both zero: an absence; parallel: a
 // line; otherwise free.
-void free_components(RunState& st, DualProblem& p) {
+void free_components(DensityPart& dens, DualProblem& p) {
     std::mt19937 rng(20261209);
     std::uniform_real_distribution<double> u(0.0, 1.0);
-    std::vector<double> r1(static_cast<std::size_t>(st.norb)), r2(r1.size());
+    std::vector<double> r1(static_cast<std::size_t>(dens.norb)), r2(r1.size());
     for (std::size_t i = 0; i < r1.size(); ++i) {
         r1[i] = u(rng);
         r2[i] = u(rng);
@@ -166,11 +166,11 @@ void free_components(RunState& st, DualProblem& p) {
     std::vector<double> f(4 * static_cast<std::size_t>(p.nf));
     double big = 0;
     for (int which = 0; which < 2; ++which) {
-        expandsf(st, which == 0 ? r1.data() : r2.data());
-        fft(st, 1);
+        expandsf(dens, which == 0 ? r1.data() : r2.data(), p.nthreads);
+        fft(dens, 1, p.nthreads);
         for (int k = 0; k < p.nf; ++k) {
             const std::size_t kk = static_cast<std::size_t>(k);
-            const cplx fk = st.sf.read(p.pos[kk]);
+            const cplx fk = dens.sf.read(p.pos[kk]);
             f[4 * kk + 2 * static_cast<std::size_t>(which)] = fk.real();
             f[4 * kk + 2 * static_cast<std::size_t>(which) + 1] = fk.imag();
             big = std::max(big, std::abs(fk));
@@ -216,14 +216,14 @@ std::pair<double, double> along(const DualProblem& p, std::size_t k, double a, d
 // Adds a block of the given members (refl entries) to p: an F-constraint
 // or prior structure factor (one member), or a G group with the observed
 // value gobs.
-void add_block(DualProblem& p, const RunState& st, const std::vector<int>& members, double c, double cc,
-               bool group, double gobs) {
+void add_block(DualProblem& p, const ReflectionPart& r, const DensityPart& dens, const std::vector<int>& members,
+               double c, double cc, bool group, double gobs) {
     p.first.push_back(p.nf);
     double summ = 0;
-    for (int i : members) summ += st.refl(i).mult;
+    for (int i : members) summ += r.refl(i).mult;
     for (int i : members) {
-        const reftyp& e = st.refl(i);
-        p.pos.push_back(st.sf.position(e.sfloc));
+        const reftyp& e = r.refl(i);
+        p.pos.push_back(dens.sf.position(e.sfloc));
         p.fa.push_back(group ? 0.0 : e.a);
         p.fb.push_back(group ? 0.0 : e.b);
         p.om.push_back(group && summ > 0 ? e.mult / summ : 1.0);
@@ -285,6 +285,7 @@ DualProblem dual_problem(RunState& st, double aim) {
     p.aim = aim;
     p.charge = st.charge;
     p.nchan = st.nchan;
+    p.nthreads = st.nthreads;
     p.n = std::clamp(st.actcon, 2, 8);
     // c = modwg / (sigma^n (n-1)!! D): K is C where every modwg is 1.
     const double norm = odd_factorial(p.n) * (st.totalfg() - 1);
@@ -294,16 +295,16 @@ DualProblem dual_problem(RunState& st, double aim) {
     for (int i = st.sec.f.start + (p.nchan == 1 ? 1 : 0); i <= st.sec.f.end; ++i) {
         const reftyp& e = st.refl(i);
         const bool f000 = i == st.sec.f.start;
-        add_block(p, st, {i}, e.modwg * weight(e), f000 ? 0.0 : weight(e), false, 0.0);
+        add_block(p, st, st, {i}, e.modwg * weight(e), f000 ? 0.0 : weight(e), false, 0.0);
     }
     for (int i = st.sec.prif.start; i <= st.sec.prif.end && st.totalprif() > 0; ++i)
-        add_block(p, st, {i}, st.refl(i).modwg * weight(st.refl(i)), 0.0, false, 0.0);
+        add_block(p, st, st, {i}, st.refl(i).modwg * weight(st.refl(i)), 0.0, false, 0.0);
     int first = st.sec.g.start;
     for (int g = 1; g <= st.ggroups; ++g) {
         const reftyp& r = st.refl(first);
         std::vector<int> members;
         for (int j = first; j < first + st.gdiff(g); ++j) members.push_back(j);
-        if (!members.empty()) add_block(p, st, members, r.modwg * weight(r), weight(r), true, r.f);
+        if (!members.empty()) add_block(p, st, st, members, r.modwg * weight(r), weight(r), true, r.f);
         first += st.gdiff(g);
     }
     p.first.push_back(p.nf);
@@ -339,21 +340,21 @@ DualProblem dual_problem(RunState& st, double aim) {
     return p;
 }
 
-std::vector<double> dual_members(const RunState& st, const DualProblem& p, double scale) {
+std::vector<double> dual_members(const DensityPart& dens, const DualProblem& p, double scale) {
     std::vector<double> f(2 * static_cast<std::size_t>(p.nf));
     for (std::size_t k = 0; k < p.pos.size(); ++k) {
-        const cplx v = scale * st.sf.read(p.pos[k]);
+        const cplx v = scale * dens.sf.read(p.pos[k]);
         f[2 * k] = v.real();
         f[2 * k + 1] = v.imag();
     }
     return f;
 }
 
-void dual_phi(RunState& st, const DualProblem& p, const double* x, std::vector<double>& phibar) {
+void dual_phi(DensityPart& dens, const DualProblem& p, const double* x, std::vector<double>& phibar) {
     std::vector<double> t(2 * static_cast<std::size_t>(p.nf));
     dual_multipliers(p, x, t.data());
-    phi_on_grid(st, p, t.data());
-    orbit_means(st, p, phibar);
+    phi_on_grid(dens, p, t.data());
+    orbit_means(dens, p, phibar);
 }
 
 LineSums dual_line_sums(const DualProblem& p, const double* phi, const double* psi, double a, double* u,
@@ -539,7 +540,7 @@ void dual_retarget(DualProblem& p, const double* fc) {
     }
 }
 
-DualValues dual_fit(RunState& st, const DualProblem& p, double kappa, const double* xv, const double* u,
+DualValues dual_fit(DensityPart& dens, const DualProblem& p, double kappa, const double* xv, const double* u,
                     const LineSums& s, DualGradient& g, double* au, double* fc) {
     static thread_local std::vector<double> tv, ga, rho;
     tv.resize(2 * static_cast<std::size_t>(p.nf));
@@ -556,7 +557,7 @@ DualValues dual_fit(RunState& st, const DualProblem& p, double kappa, const doub
         const double qz = p.charge / s.z;
         if (p.identity) {
             // Straight onto the grid as well, in the same pass.
-            double* rho = st.sf.density();
+            double* rho = dens.sf.density();
             for (long i = 0; i < norb; ++i) rho[i] = au[i] = qz * u[i];
             grid = nullptr;
         } else {
@@ -571,11 +572,11 @@ DualValues dual_fit(RunState& st, const DualProblem& p, double kappa, const doub
     if (!grid)
         ;
     else if (p.identity)
-        std::copy(grid, grid + norb, st.sf.density());
+        std::copy(grid, grid + norb, dens.sf.density());
     else if (!p.of.empty())
-        expandsf(st, grid, p.of);
+        expandsf(dens, grid, p.of, p.nthreads);
     else
-        expandsf(st, grid);
+        expandsf(dens, grid, p.nthreads);
 
     DualValues v;
     const MultiplierLine m = multiplier_line(p, t, t);
@@ -588,8 +589,8 @@ DualValues dual_fit(RunState& st, const DualProblem& p, double kappa, const doub
     v.s = p.nchan == 1 ? p.charge * (s.h + s.top + std::log(s.z) - std::log(p.charge)) : s.h;
 
     // F(au): the density on the whole grid, forward.
-    fft(st, 1);
-    const double* half = reinterpret_cast<const double*>(st.sf.half());
+    fft(dens, 1, p.nthreads);
+    const double* half = reinterpret_cast<const double*>(dens.sf.half());
     const double tf = fit(half, p, t, fc, ga.data());
     // d(2N)/dt_j = 2 N / (n' P) e h q^(h-1) dq/dt_j, P = N^n', with dq/dt_j
     // = 2 t_j / (gam om_j) + 2 (1 - 1/gam) r u_j; 0 at t = 0.
@@ -644,13 +645,13 @@ DualValues dual_fit(RunState& st, const DualProblem& p, double kappa, const doub
     return v;
 }
 
-DualValues dual_evaluate(RunState& st, const DualProblem& p, double kappa, const double* x, double* g,
+DualValues dual_evaluate(DensityPart& dens, const DualProblem& p, double kappa, const double* x, double* g,
                          double* au, double* fc) {
     std::vector<double> phi, u(p.rau.size());
-    dual_phi(st, p, x, phi);
+    dual_phi(dens, p, x, phi);
     const LineSums s = dual_line_sums(p, phi.data(), nullptr, 0, u.data());
     DualGradient dg;
-    const DualValues v = dual_fit(st, p, kappa, x, u.data(), s, dg, au, fc);
+    const DualValues v = dual_fit(dens, p, kappa, x, u.data(), s, dg, au, fc);
     const double kn = std::pow(kappa, 1.0 / p.n);
     for (std::size_t j = 0; j < dg.ga.size(); ++j) g[j] = dg.ga[j] + kn * dg.gn[j];
     return v;
@@ -698,13 +699,13 @@ bool dual_first_direction(const DualProblem& p, const double* fc, double* x) {
     return sum > 0 && std::isfinite(sum);
 }
 
-double dual_angle_test(RunState& st, const DualProblem& p, const double* au, const double* fc) {
+double dual_angle_test(DensityPart& dens, const DualProblem& p, const double* au, const double* fc) {
     // dK/drho: phibar of the multipliers dK/dconj(F).
     std::vector<double> x(static_cast<std::size_t>(p.nx)), t(2 * static_cast<std::size_t>(p.nf)), g;
     dual_first_direction(p, fc, x.data());
     dual_multipliers(p, x.data(), t.data());
-    phi_on_grid(st, p, t.data());
-    orbit_means(st, p, g);
+    phi_on_grid(dens, p, t.data());
+    orbit_means(dens, p, g);
 
     // Per orbit: dS/dau = m (-1 - ln(au/rau)), dK/dau = m g (-m g in the
     // negative channel).  With one channel both are projected onto the

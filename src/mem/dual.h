@@ -92,7 +92,8 @@ struct DualProblem {
     bool identity = false;    // every orbit is the voxel of its own index
     double osum = 0;          // sum |Fo| over the F-constraints (for R)
     double charge = 0;
-    double aim = 1;  // the constraint value the solution takes
+    double aim = 1;    // the constraint value the solution takes
+    int nthreads = 1;  // threads of the transforms and the grid passes
     int norb() const { return static_cast<int>(m.size()); }
     double np() const { return n / (n - 1.0); }
 };
@@ -100,7 +101,7 @@ struct DualProblem {
 // The problem of the run's constraints, its orbit table and prior, solved
 // for the constraint value `aim`.  The free components are found from the
 // structure factors of two random symmetric densities (one forward
-// transform; st.sf is overwritten).
+// transform; the transform array is overwritten).
 DualProblem dual_problem(RunState& st, double aim);
 
 // The multipliers t (2 nf values: Re, Im) of the variables x (nx values),
@@ -108,13 +109,13 @@ DualProblem dual_problem(RunState& st, double aim);
 void dual_multipliers(const DualProblem& p, const double* x, double* t);
 void dual_free(const DualProblem& p, const double* v, double* x);
 
-// The structure factors of st.sf at the members, times scale (2 nf values:
+// The structure factors of the transform array at the members, times scale (2 nf values:
 // Re, Im).
-std::vector<double> dual_members(const RunState& st, const DualProblem& p, double scale = 1);
+std::vector<double> dual_members(const DensityPart& dens, const DualProblem& p, double scale = 1);
 
 // phibar of the multipliers of the variables x, one value per orbit: one
-// backward transform (st.sf is overwritten).  phibar is linear in x.
-void dual_phi(RunState& st, const DualProblem& p, const double* x, std::vector<double>& phibar);
+// backward transform (the transform array is overwritten).  phibar is linear in x.
+void dual_phi(DensityPart& dens, const DualProblem& p, const double* x, std::vector<double>& phibar);
 
 // P along a line phi + a psi of the orbit values, with its first two
 // derivatives, and what the density there needs.  One channel: u_i =
@@ -196,13 +197,13 @@ struct DualGradient {
 // The density au = Q u / z (one channel; au = u with two) of the variables
 // x whose line sums at x are s, and the evaluation there: one forward
 // transform.  Fills the gradient parts and the calculated structure factors
-// fc (2 nf values: Re, Im); st.sf afterwards holds F(au).
-DualValues dual_fit(RunState& st, const DualProblem& p, double kappa, const double* x, const double* u,
+// fc (2 nf values: Re, Im); the transform array afterwards holds F(au).
+DualValues dual_fit(DensityPart& dens, const DualProblem& p, double kappa, const double* x, const double* u,
                     const LineSums& s, DualGradient& g, double* au, double* fc);
 
 // Psi at x (nx values) from scratch, as dual_phi, dual_line_sums and
 // dual_fit together: one transform pair.  g gets the whole gradient.
-DualValues dual_evaluate(RunState& st, const DualProblem& p, double kappa, const double* x, double* g,
+DualValues dual_evaluate(DensityPart& dens, const DualProblem& p, double kappa, const double* x, double* g,
                          double* au, double* fc);
 
 // The duality gap Psi - Q ln Q - S of the density au(t) (Psi - S with two
@@ -250,8 +251,8 @@ bool dual_first_direction(const DualProblem& p, const double* fc, double* d);
 // the orbit values of the density au (nchan * norb values; one channel:
 // both projected onto the densities of constant charge), fc its structure
 // factors at the members.  0 exactly when au has the maximum-entropy form
-// for some lambda.  Uses st.sf.
-double dual_angle_test(RunState& st, const DualProblem& p, const double* au, const double* fc);
+// for some lambda.  Uses the transform array.
+double dual_angle_test(DensityPart& dens, const DualProblem& p, const double* au, const double* fc);
 
 // How a minimisation ended.
 enum class DualEnd {
@@ -311,7 +312,7 @@ constexpr double kDualWindow = 1e-2;
 // step costs one backward transform (psibar) and one forward one (the
 // gradient at the new point).  `aim` is the run's aim, p.aim the target a
 // little below it.  The G targets of p move with the density.
-DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::vector<double>& au0,
+DualResult dual_minimise(DensityPart& dens, DualProblem& p, double aim, const std::vector<double>& au0,
                          const std::vector<double>& fc0, DualHooks& hooks);
 
 // The maximum-entropy reconstruction of au by the dual (algorithm 3), with

@@ -151,7 +151,7 @@ bool dual_converged(const DualProblem& p, double aim, const DualValues& v) {
     return v.c <= aim && v.c >= aim * (1 - kDualWindow) && v.gapk <= kDualGap;
 }
 
-DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::vector<double>& au0,
+DualResult dual_minimise(DensityPart& dens, DualProblem& p, double aim, const std::vector<double>& au0,
                          const std::vector<double>& fc0, DualHooks& hooks) {
     const std::size_t nx = static_cast<std::size_t>(p.nx), nt = 2 * static_cast<std::size_t>(p.nf);
     const bool groups = std::find(p.group.begin(), p.group.end(), 1) != p.group.end();
@@ -170,7 +170,7 @@ DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::ve
     // The next point is made in these and changes place with q's.
     std::vector<double> xnew(nx), aunew(p.rau.size()), fcnew(nt), ta, tb, shift(nt), sx(nx);
     DualGradient gnew, gold;
-    LbfgsMemory memory(dual_memory(p.nx, st.nvoxtot), static_cast<long>(nx));
+    LbfgsMemory memory(dual_memory(p.nx, dens.sf.nvoxtot()), static_cast<long>(nx));
     memory.set_mix(std::pow(q.kappa, 1.0 / p.n));
     std::vector<double> wx, h0(nx);
     for (int k = 0; k < p.nf; ++k)
@@ -223,7 +223,7 @@ DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::ve
                 for (std::size_t i = 0; i < nx; ++i) d[i] = -g[i];
             }
         }
-        dual_phi(st, p, d.data(), psi);
+        dual_phi(dens, p, d.data(), psi);
         dual_multipliers(p, d.data(), dt.data());
         const double psimin = dual_lowest(p, psi.data());
         Line line{p,        q.phi.data(), psi.data(), multiplier_line(p, q.t.data(), dt.data()), q.kappa, u,
@@ -279,7 +279,7 @@ DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::ve
         }
         const int nev = ++r.evaluations;
         DualValues v =
-            dual_fit(st, p, q.kappa, xnew.data(), u.data(), line.s, gnew, aunew.data(), fcnew.data());
+            dual_fit(dens, p, q.kappa, xnew.data(), u.data(), line.s, gnew, aunew.data(), fcnew.data());
         if (!(std::isfinite(v.psi) && std::isfinite(v.gnorm) && std::isfinite(v.c) && std::isfinite(v.s))) {
             hooks.evaluated(nev, v, aunew.data());
             r.end = DualEnd::nonfinite;
@@ -376,7 +376,7 @@ DualResult dual_minimise(RunState& st, DualProblem& p, double aim, const std::ve
     // on it.
     if (r.end == DualEnd::unreachable && r.evbest > 0) {
         std::vector<double> gb(nx), fb(nt);
-        dual_evaluate(st, p, q.kappa, xbest.data(), gb.data(), r.aubest.data(), fb.data());
+        dual_evaluate(dens, p, q.kappa, xbest.data(), gb.data(), r.aubest.data(), fb.data());
     }
     return r;
 }

@@ -1,6 +1,7 @@
 #include "mem/rfactor.h"
 
 #include <cmath>
+#include <numeric>
 
 #include "grid/orbitlist.h"
 #include "run/limits.h"
@@ -70,45 +71,46 @@ void rfactorinit(RunState& st) {
     ensure_gcalc(st);
 }
 
+RSums rsums(std::span<const reftyp> f, std::span<const reftyp> prior, std::span<const reftyp> g,
+            std::span<const int> gdiff, double* gcalc) {
+    RSums s;
+    // F-constraints; F(000), left out by the caller, only fixes the charge.
+    for (const reftyp& e : f) {
+        s.sumfcal += e.fmem;
+        double d = delta_modulus(e);
+        s.sumdeltaf += d;
+        s.sumdeltafsq += d * d * e.weight;
+        add_powers(s.fcon, d / e.sigma);
+    }
+    // Prior structure factors steer the fit but are no observations.
+    for (const reftyp& e : prior) add_powers(s.pcon, delta_modulus(e) / e.sigma);
+
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < gdiff.size(); ++k) {
+        double summ = 0, sumf2 = 0;
+        const std::size_t members = static_cast<std::size_t>(gdiff[k]);
+        for (std::size_t j = first; j < first + members; ++j) {
+            summ += g[j].mult;
+            sumf2 += g[j].mult * g[j].fmem * g[j].fmem;
+        }
+        const double gc = std::sqrt(ratio(sumf2, summ));
+        gcalc[k] = gc;
+        add_group(s, gc, g[first].f, g[first].weight, g[first].sigma);
+        first += members;
+    }
+    return s;
+}
+
 void rfactor(RunState& st) {
     ensure_gcalc(st);
     st.gcalc.fill(0);
-    RSums s;
-
-    // F-constraints; F(000), the first entry, only fixes the charge.
-    if (st.totalf() > 0) {
-        for (int i = st.sec.f.start + 1; i <= st.sec.f.end; ++i) {
-            const reftyp& e = st.refl(i);
-            s.sumfcal += e.fmem;
-            double d = delta_modulus(e);
-            s.sumdeltaf += d;
-            s.sumdeltafsq += d * d * e.weight;
-            add_powers(s.fcon, d / e.sigma);
-        }
-    }
-
-    // Prior structure factors steer the fit but are no observations.
-    if (st.totalprif() > 0) {
-        for (int i = st.sec.prif.start; i <= st.sec.prif.end; ++i) {
-            const reftyp& e = st.refl(i);
-            add_powers(s.pcon, delta_modulus(e) / e.sigma);
-        }
-    }
-
-    int first = st.sec.g.start;
-    for (int g = 1; g <= st.ggroups; ++g) {
-        double summ = 0, sumf2 = 0;
-        for (int j = first; j < first + st.gdiff(g); ++j) {
-            const reftyp& e = st.refl(j);
-            summ += e.mult;
-            sumf2 += e.mult * e.fmem * e.fmem;
-        }
-        const double gc = std::sqrt(ratio(sumf2, summ));
-        st.gcalc(g) = gc;
-        const reftyp& e0 = st.refl(first);
-        add_group(s, gc, e0.f, e0.weight, e0.sigma);
-        first += st.gdiff(g);
-    }
+    const int groups = st.ggroups;
+    const int gmembers = groups > 0 ? std::accumulate(&st.gdiff(1), &st.gdiff(1) + groups, 0) : 0;
+    const RSums s = rsums(st.totalf() > 0 ? entries(st.refl, st.sec.f.start + 1, st.sec.f.end) : std::span<const reftyp>(),
+                          st.totalprif() > 0 ? entries(st.refl, st.sec.prif.start, st.sec.prif.end) : std::span<const reftyp>(),
+                          groups > 0 ? entries(st.refl, st.sec.g.start, st.sec.g.start + gmembers - 1) : std::span<const reftyp>(),
+                          groups > 0 ? std::span<const int>(&st.gdiff(1), static_cast<std::size_t>(groups)) : std::span<const int>(),
+                          groups > 0 ? &st.gcalc(1) : nullptr);
     rfactor_finish(st, s);
 }
 
@@ -154,16 +156,12 @@ void rfactor_finish(RunState& st, const RSums& s) {
     st.fpgcon = moment(st.fcon, n) + moment(st.pcon, n) + moment(st.gcon, n);
 }
 
-void entropy(RunState& st) {
-    const double* au = st.au.data();
-    const double* rau = st.rau.data();
-    const bool two = st.nchan == 2;
-    const int norb = st.norb;
+double entropy(const FArray<int>& rhotab, int norb, const double* au, const double* rau, bool two) {
     // A value that has run down to 0 (an exponential below the smallest
     // double) adds its limit 0, not 0 ln 0.
     auto term = [](double a, double r) { return a != 0 ? a * std::log(a / r) : 0.0; };
     double s = 0;
-    for_each_orbit(st.rhotab, norb, [&](int orb, Orbit orbit) {
+    for_each_orbit(rhotab, norb, [&](int orb, Orbit orbit) {
         const int m = orbit.m;
         const int i = orb - 1;
         s -= m * term(au[i], rau[i]);
@@ -172,7 +170,9 @@ void entropy(RunState& st) {
             s -= m * term(au[k], rau[k]);
         }
     });
-    st.s = s;
+    return s;
 }
+
+void entropy(RunState& st) { st.s = entropy(st.rhotab, st.norb, st.au.data(), st.rau.data(), st.nchan == 2); }
 
 }  // namespace quilmo

@@ -1,6 +1,8 @@
 // R-factors, constraint moments and entropy.
 #pragma once
 
+#include <span>
+
 #include "run/state.h"
 
 namespace quilmo {
@@ -22,6 +24,22 @@ struct RSums {
     double sumgcal = 0, sumdeltag = 0, sumdeltagsq = 0;
     std::array<double, 9> fcon{}, pcon{}, gcon{};  // x^k summed for k = 1..8
 };
+
+// The sums over the F-constraints after F(000) `f`, the prior structure
+// factors `prior` and the G groups, whose members `g` come group by group
+// with gdiff[k] members in group k+1; gcalc[k] receives the calculated
+// value of group k+1.
+RSums rsums(std::span<const reftyp> f, std::span<const reftyp> prior, std::span<const reftyp> g,
+            std::span<const int> gdiff, double* gcalc);
+
+// -sum over orbits of m*au*ln(au/rau), the negative channel (au[norb..])
+// included when `two`.
+double entropy(const FArray<int>& rhotab, int norb, const double* au, const double* rau, bool two);
+
+// Entries first..last of a reflection list; empty when last < first.
+inline std::span<const reftyp> entries(const FArray<reftyp>& list, int first, int last) {
+    return last < first ? std::span<const reftyp>() : std::span<const reftyp>(&list(first), static_cast<std::size_t>(last - first + 1));
+}
 
 // Adds x, x^2, ..., x^8 to con(1..8).
 void add_powers(std::array<double, 9>& con, double x);

@@ -199,7 +199,7 @@ StepResult update(RunState& st, const OrbitList& orb, IterDensity& d, double lam
     });
     // With the orbit of every voxel at hand the grid is filled in voxel
     // order, once every gradient value has been read.
-    if (!d.of.empty()) expandsf(st, arrays.nau, d.of);
+    if (!d.of.empty()) expandsf(st, arrays.nau, d.of, st.nthreads);
     Sums total;
     for (int k = 0; k < parts; ++k) total.add(sums[static_cast<std::size_t>(k)]);
     if (std::fabs(lambda) * total.gmax >= 708) lambda_too_large(st, lambda, total.gmax);

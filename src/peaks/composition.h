@@ -1,32 +1,14 @@
-// The composition of the crystal (keyword composition) and the element
-// labels it gives the strongest peaks.
+// The element labels that the composition of the crystal gives the
+// strongest peaks.
 #pragma once
 
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
+#include "crystal/composition.h"
 #include "peaks/table.h"
 
 namespace quilmo {
-
-struct Composition {
-    std::vector<std::pair<int, double>> atoms;  // atomic number and count per formula unit, as given
-    double z = 0;                               // formula units per cell when given, else 0
-};
-
-// Atomic number of an element symbol ("C", "Cl"), 1..98; 0 when unknown.
-int atomic_number(std::string_view symbol);
-const char* element_symbol(int z);
-
-// Reads "C12 H22 O11" (blanks between the elements optional, a missing
-// count meaning 1), optionally ended by "Z 2", the formula units per cell.
-// False with `error` saying why when the text is no composition.
-bool parse_composition(std::string_view text, Composition& c, std::string& error);
-
-// Electrons of one formula unit.
-double formula_electrons(const Composition& c);
 
 // Formula units per cell: as given, else from the electrons per cell
 // (rounded, at least 1), else one per general position.

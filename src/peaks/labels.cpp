@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <map>
 
-#include "peaks/chemistry.h"
 #include "peaks/composition.h"
 
 namespace quilmo {
@@ -32,6 +31,11 @@ constexpr double kRobust = 1.5;
 constexpr double kTooClose = 0.7;
 // A bond is counted up to this much beyond the sum of the radii.
 constexpr double kBondReach = 0.3;
+// The range of lengths of a bond between two covalent elements: a single
+// bond is the sum of the radii, a little longer when strained; where both
+// form shortened bonds, down to kShortening shorter.
+constexpr double kShortening = 0.33;  // A: C-C 1.52, C#C 1.20; C-N 1.47, C#N 1.14
+constexpr double kLengthening = 0.06;  // A: strained and long single bonds
 
 struct Model {
     double a = 0, b = 1;  // ln(height) = a + b ln(Z)
@@ -42,19 +46,20 @@ struct Model {
 
 class Assignment {
 public:
-    Assignment(const std::vector<Peak>& peaks, std::vector<int>& z) : p_(peaks), z_(z) {}
+    Assignment(const std::vector<Peak>& peaks, std::vector<const Element*>& el) : p_(peaks), el_(el) {}
 
     // The expectations fitted to the peaks as they are now labelled.
     void fit() {
         double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, ez = 0, zz = 0, esum = 0;
         bool positive = true;
         for (std::size_t i = 0; i < p_.size(); ++i) {
-            if (z_[i] == 0) continue;
-            const double x = std::log(z_[i]), h = p_[i].height;
+            if (!el_[i]) continue;
+            const int z = el_[i]->z;
+            const double x = std::log(z), h = p_[i].height;
             positive = positive && h > 0;
             const double y = h > 0 ? std::log(h) : 0;
             n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
-            ez += p_[i].electrons * z_[i], zz += static_cast<double>(z_[i]) * z_[i], esum += p_[i].electrons;
+            ez += p_[i].electrons * z, zz += static_cast<double>(z) * z, esum += p_[i].electrons;
         }
         m_.heights = positive && n > 0;
         if (m_.heights) {
@@ -72,17 +77,17 @@ public:
     // the most the element forms.  Bonds to the peaks in `shared` count half
     // (the other half is theirs).
     double cost(std::size_t i, const std::vector<char>& shared) const {
-        const int z = z_[i];
-        if (z == 0) return 0;
+        if (!el_[i]) return 0;
+        const int z = el_[i]->z;
         double c = 0;
         if (m_.heights) c += robust((std::log(p_[i].height) - m_.a - m_.b * std::log(z)) / kHeightSpread);
         if (m_.electrons) c += robust((p_[i].electrons - m_.e * z) / std::max(kElectronFloor, kElectronSpread * m_.e * z));
-        const BondingElement me = bonding(z);
+        const Bonds& me = el_[i]->bonds;
         int bonds = 0;
         for (const Contact& k : p_[i].contacts) {
             const std::size_t j = static_cast<std::size_t>(k.peak);
-            if (z_[j] == 0) continue;
-            const BondingElement other = bonding(z_[j]);
+            if (!el_[j]) continue;
+            const Bonds& other = el_[j]->bonds;
             const double half = shared[j] && j != i ? 0.5 : 1.0;
             const double single = me.radius + other.radius;
             // Two atoms far closer than any bond: one of them is none.
@@ -92,8 +97,8 @@ public:
             if ((!judged && other.kind != Bonding::metal) || k.distance > single + kBondReach) continue;
             ++bonds;
             if (!judged) continue;
-            const double longest = single + kBondLengthening;
-            const double shortest = single - (me.multiple && other.multiple ? kMultipleBondShortening : 0.0);
+            const double longest = single + kLengthening;
+            const double shortest = single - (me.shortened && other.shortened ? kShortening : 0.0);
             const double off = k.distance > longest    ? k.distance - longest
                                : k.distance < shortest ? shortest - k.distance
                                                        : 0.0;
@@ -118,7 +123,7 @@ private:
         return a <= kRobust ? a * a : 2 * kRobust * a - kRobust * kRobust;
     }
     const std::vector<Peak>& p_;
-    std::vector<int>& z_;
+    std::vector<const Element*>& el_;
     Model m_;
 };
 
@@ -129,26 +134,26 @@ constexpr double kTakeOverHeight = 0.5;
 
 // Whether peaks i and j may exchange their elements: as many copies,
 // different elements, and a Q-peak only with an atom not far above it.
-bool exchangeable(const std::vector<Peak>& peaks, const std::vector<int>& z, std::size_t i, std::size_t j) {
-    if (z[i] == z[j] || peaks[i].copies != peaks[j].copies) return false;
-    if (z[i] != 0 && z[j] != 0) return true;
-    const Peak& atom = z[i] != 0 ? peaks[i] : peaks[j];
-    const Peak& q = z[i] != 0 ? peaks[j] : peaks[i];
+bool exchangeable(const std::vector<Peak>& peaks, const std::vector<const Element*>& el, std::size_t i, std::size_t j) {
+    if (el[i] == el[j] || peaks[i].copies != peaks[j].copies) return false;
+    if (el[i] && el[j]) return true;
+    const Peak& atom = el[i] ? peaks[i] : peaks[j];
+    const Peak& q = el[i] ? peaks[j] : peaks[i];
     return q.height >= kTakeOverHeight * atom.height;
 }
 
 // Exchanges the elements of two peaks with as many copies (an atom's with
 // a Q-peak's too), where that lowers the cost, until no exchange does (a
 // few rounds at most).
-void exchange_elements(const std::vector<Peak>& peaks, std::vector<int>& z) {
-    Assignment a(peaks, z);
+void exchange_elements(const std::vector<Peak>& peaks, std::vector<const Element*>& el) {
+    Assignment a(peaks, el);
     std::vector<char> in(peaks.size(), 0);
     for (int round = 0; round < 20; ++round) {
         a.fit();
         bool changed = false;
         for (std::size_t i = 0; i < peaks.size(); ++i)
             for (std::size_t j = i + 1; j < peaks.size(); ++j) {
-                if (!exchangeable(peaks, z, i, j)) continue;
+                if (!exchangeable(peaks, el, i, j)) continue;
                 // The peaks whose cost the exchange can change: both and
                 // their neighbours.
                 std::vector<std::size_t> set = {i, j};
@@ -159,12 +164,12 @@ void exchange_elements(const std::vector<Peak>& peaks, std::vector<int>& z) {
                 set.erase(std::unique(set.begin(), set.end()), set.end());
                 for (std::size_t k : set) in[k] = 1;
                 const double before = a.cost(set, in);
-                std::swap(z[i], z[j]);
+                std::swap(el[i], el[j]);
                 const double after = a.cost(set, in);
                 if (after < before - 1e-9)
                     changed = true;
                 else
-                    std::swap(z[i], z[j]);
+                    std::swap(el[i], el[j]);
                 for (std::size_t k : set) in[k] = 0;
             }
         if (!changed) break;
@@ -183,7 +188,10 @@ std::string number(double x) {
 constexpr std::size_t kPlacementPeaks = 16;
 constexpr long kPlacementBudget = 100000;
 
-using Counts = std::map<int, double, std::greater<int>>;  // atoms per cell left, heaviest first
+struct Heavier {
+    bool operator()(const Element* a, const Element* b) const { return a->z > b->z; }
+};
+using Counts = std::map<const Element*, double, Heavier>;  // atoms per cell left, heaviest first
 
 bool all_placed(const Counts& left) {
     return std::none_of(left.begin(), left.end(), [](const auto& e) { return e.second >= 0.5; });
@@ -194,16 +202,16 @@ bool fits(const Peak& p, double left) { return left >= 0.5 && p.copies <= left +
 // Elements for the peaks from `i` on, each taking one, that place every
 // atom left, the heavier elements tried first on the higher peaks; false
 // when there are none or `budget` placements were tried.
-bool place(const std::vector<Peak>& peaks, std::size_t i, std::size_t end, Counts& left, std::vector<int>& z,
-           long& budget) {
+bool place(const std::vector<Peak>& peaks, std::size_t i, std::size_t end, Counts& left,
+           std::vector<const Element*>& el, long& budget) {
     if (all_placed(left)) return true;
     if (i == end || --budget < 0) return false;
     for (auto& [element, count] : left) {
         if (!fits(peaks[i], count)) continue;
         count -= peaks[i].copies;
-        z[i] = element;
-        if (place(peaks, i + 1, end, left, z, budget)) return true;
-        z[i] = 0;
+        el[i] = element;
+        if (place(peaks, i + 1, end, left, el, budget)) return true;
+        el[i] = nullptr;
         count += peaks[i].copies;
     }
     return false;
@@ -211,12 +219,12 @@ bool place(const std::vector<Peak>& peaks, std::size_t i, std::size_t end, Count
 
 // The first peak without an element that stands above the lowest atom
 // (any, when there is no atom), peaks.size() when there is none.
-std::size_t left_out(const std::vector<Peak>& peaks, const std::vector<int>& z) {
+std::size_t left_out(const std::vector<Peak>& peaks, const std::vector<const Element*>& el) {
     std::size_t lowest = peaks.size();
     for (std::size_t i = 0; i < peaks.size(); ++i)
-        if (z[i] != 0) lowest = i;
+        if (el[i]) lowest = i;
     for (std::size_t i = 0; i + 1 < peaks.size() && i < lowest; ++i)
-        if (z[i] == 0 && (lowest == peaks.size() || peaks[i].height > peaks[lowest].height)) return i;
+        if (!el[i] && (lowest == peaks.size() || peaks[i].height > peaks[lowest].height)) return i;
     return peaks.size();
 }
 
@@ -224,19 +232,19 @@ std::size_t left_out(const std::vector<Peak>& peaks, const std::vector<int>& z) 
 
 std::string label_peaks(std::vector<Peak>& peaks, const Composition& c, double units) {
     Counts left;
-    for (const auto& [z, count] : c.atoms)
-        if (z > 1) left[z] += count * units;
+    for (const Constituent& a : c.atoms)
+        if (!a.element->hydrogen()) left[a.element] += a.count * units;
     const Counts all = left;
     // By height: each peak takes the heaviest element of which at least half
     // an atom is left and that has room for all its copies; a peak on more
     // positions than any element has atoms left stays a Q-peak.
-    std::vector<int> z(peaks.size(), 0);
+    std::vector<const Element*> el(peaks.size(), nullptr);
     std::size_t end = 0;  // one past the lowest atom
     for (std::size_t i = 0; i < peaks.size() && !all_placed(left); ++i) {
         auto it =
             std::find_if(left.begin(), left.end(), [&](const auto& e) { return fits(peaks[i], e.second); });
         if (it == left.end()) continue;
-        z[i] = it->first;
+        el[i] = it->first;
         it->second -= peaks[i].copies;
         end = i + 1;
     }
@@ -246,28 +254,28 @@ std::string label_peaks(std::vector<Peak>& peaks, const Composition& c, double u
     // left out then: the map and the composition disagree.
     if (!all_placed(left) && end + 4 <= kPlacementPeaks) {
         Counts again = all;
-        std::vector<int> other(peaks.size(), 0);
+        std::vector<const Element*> other(peaks.size(), nullptr);
         long budget = kPlacementBudget;
-        if (place(peaks, 0, std::min(peaks.size(), end + 4), again, other, budget)) z = other;
+        if (place(peaks, 0, std::min(peaks.size(), end + 4), again, other, budget)) el = other;
     }
-    const std::size_t crowded = left_out(peaks, z);
+    const std::size_t crowded = left_out(peaks, el);
     std::string doubt;
     if (crowded < peaks.size())
         doubt = "a peak of " + number(peaks[crowded].height) + " e/A^3 lies on " +
                 std::to_string(peaks[crowded].copies) +
                 " positions in the cell, where no element of the composition has room";
-    exchange_elements(peaks, z);
+    exchange_elements(peaks, el);
 
-    std::map<int, int> used;
+    std::map<const Element*, int> used;
     int q = 0;
     for (std::size_t i = 0; i < peaks.size(); ++i) {
         Peak& p = peaks[i];
-        if (z[i] == 0) {
+        if (!el[i]) {
             p.element.clear();
             p.label = std::string(1, 'Q').append(std::to_string(++q));
         } else {
-            p.element = element_symbol(z[i]);
-            p.label = p.element + std::to_string(++used[z[i]]);
+            p.element = el[i]->symbol;
+            p.label = p.element + std::to_string(++used[el[i]]);
         }
     }
     return doubt;

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "crystal/notation.h"
 #include "peaks/peakfiles.h"
 #include "run/version.h"
 
@@ -26,19 +27,7 @@ std::string block_name(const std::string& s) {
     return v.empty() ? "model" : v;
 }
 
-std::string formula(const ModelInfo& m) {
-    std::string s;
-    char buf[32];
-    for (const auto& [z, count] : m.composition.atoms) {
-        // A count of 1 is not written.
-        if (count == 1)
-            std::snprintf(buf, sizeof buf, "%s%s", s.empty() ? "" : " ", element_symbol(z));
-        else
-            std::snprintf(buf, sizeof buf, "%s%s%g", s.empty() ? "" : " ", element_symbol(z), count);
-        s += buf;
-    }
-    return s;
-}
+std::string formula(const ModelInfo& m) { return formula_text(m.composition); }
 
 }  // namespace
 
@@ -72,7 +61,7 @@ std::string model_cif_text(const Frame& f, const PeakTable& t, const ModelInfo& 
     }
     out += "\nloop_\n_space_group_symop_id\n_space_group_symop_operation_xyz\n";
     for (std::size_t p = 0; p < f.ops.size(); ++p)
-        out += std::to_string(p + 1) + " '" + triplet(f.ops[p], false) + "'\n";
+        out += std::to_string(p + 1) + " '" + triplet(f.ops[p], TripletStyle::cif) + "'\n";
     // Q-peaks are sites of no known element ('?'), kept so that a viewer
     // shows the whole solution.
     out +=

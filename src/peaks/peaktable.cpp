@@ -2,6 +2,7 @@
 // mean, then one line per listed peak.
 #include <cstdio>
 
+#include "crystal/notation.h"
 #include "peaks/peakfiles.h"
 
 namespace quilmo {
@@ -22,7 +23,7 @@ std::string peak_table_text(const Frame& f, const PeakTable& t, const ModelInfo&
     line("Operators (%d, centering included), numbered as the symmetry codes of the distances name them:",
          static_cast<int>(f.ops.size()));
     for (std::size_t p = 0; p < f.ops.size(); ++p)
-        line("%5d  %s", static_cast<int>(p + 1), triplet(f.ops[p], false).c_str());
+        line("%5d  %s", static_cast<int>(p + 1), triplet(f.ops[p], TripletStyle::cif).c_str());
     line("Maxima in the cell: %d; symmetry-unique: %d", t.maxima, t.unique);
     line("Map total: %.3f electrons per cell (positive values %.3f, negative values %.3f)", t.total,
          t.positive, t.negative);

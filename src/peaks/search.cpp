@@ -101,8 +101,9 @@ std::string format(const char* fmt, A... a) {
 // with room to spare.
 double cut_fraction(const Composition& c) {
     int light = 0, heavy = 0;
-    for (const auto& [z, count] : c.atoms)
-        if (z > 1) {
+    for (const Constituent& a : c.atoms)
+        if (!a.element->hydrogen()) {
+            const int z = a.element->z;
             light = light == 0 ? z : std::min(light, z);
             heavy = std::max(heavy, z);
         }

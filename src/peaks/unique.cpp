@@ -22,12 +22,20 @@ struct Grid {
     std::array<int, 3> coords(int v) const {
         return {v % f.nvox[0], v / f.nvox[0] % f.nvox[1], v / f.nvox[0] / f.nvox[1]};
     }
-    int image(const SymOp& op, int v) const {
+    // The image of voxel v, the operator in voxel units: rotation
+    // R(i,j) nvox(i)/nvox(j), translation t(i) nvox(i), both whole numbers
+    // on a grid that the group check has accepted.
+    int image(const Operator& op, int v) const {
         const auto c = coords(v);
-        int x[3];
-        for (int i = 0; i < 3; ++i)
-            x[i] = op.ri[3 * i] * c[0] + op.ri[3 * i + 1] * c[1] + op.ri[3 * i + 2] * c[2] + op.ti[i];
-        return index(x[0], x[1], x[2]);
+        long x[3];
+        for (int i = 0; i < 3; ++i) {
+            const std::size_t u = static_cast<std::size_t>(i);
+            x[i] = static_cast<long>(op.tran[u]) * f.nvox[u] / kDen;
+            for (int j = 0; j < 3; ++j)
+                x[i] += static_cast<long>(op.rot[u][static_cast<std::size_t>(j)]) * f.nvox[u] / f.nvox[static_cast<std::size_t>(j)] *
+                        c[static_cast<std::size_t>(j)];
+        }
+        return index(static_cast<int>(x[0]), static_cast<int>(x[1]), static_cast<int>(x[2]));
     }
     // Distance between two voxels, A, the nearest lattice images taken.
     double distance(int v, int w) const {
@@ -47,7 +55,7 @@ int sitesymmetry(const Frame& f, Vec3& x) {
     for (int round = 0; round < 4; ++round) {
         Vec3 sum{};
         int count = 0;
-        for (const SymOp& op : f.ops) {
+        for (const Operator& op : f.ops) {
             const Vec3 d = wrapped(image(op, x), x);
             if (length(f, d) > 2 * kSpecialDistance) continue;
             for (int i = 0; i < 3; ++i) sum[i] += x[i] + d[i];
@@ -61,7 +69,7 @@ int sitesymmetry(const Frame& f, Vec3& x) {
         if (moved < 1e-12) break;
     }
     int site = 0;
-    for (const SymOp& op : f.ops) site += length(f, wrapped(image(op, x), x)) < kSameSite ? 1 : 0;
+    for (const Operator& op : f.ops) site += length(f, wrapped(image(op, x), x)) < kSameSite ? 1 : 0;
     return std::max(site, 1);
 }
 
@@ -107,7 +115,7 @@ PeakTable findpeaks(const Frame& f, const double* rho, int limit, double cutfrac
     for (int m : order) {
         if (cls[static_cast<std::size_t>(m)] >= 0 || !std::isfinite(value(m))) continue;
         const int v = b.maxima[static_cast<std::size_t>(m)];
-        for (const SymOp& op : f.ops) {
+        for (const Operator& op : f.ops) {
             const int m2 = near_max(grid.image(op, v));
             if (m2 >= 0 && cls[static_cast<std::size_t>(m2)] >= 0) {
                 cls[static_cast<std::size_t>(m)] = cls[static_cast<std::size_t>(m2)];
@@ -118,7 +126,7 @@ PeakTable findpeaks(const Frame& f, const double* rho, int limit, double cutfrac
         const int c = static_cast<int>(first.size());
         first.push_back(m);
         cls[static_cast<std::size_t>(m)] = c;
-        for (const SymOp& op : f.ops) {
+        for (const Operator& op : f.ops) {
             const int m2 = near_max(grid.image(op, v));
             if (m2 >= 0 && cls[static_cast<std::size_t>(m2)] < 0) cls[static_cast<std::size_t>(m2)] = c;
         }

@@ -7,12 +7,12 @@
 
 namespace quilmo {
 
-double vlen(const RunState& st, const double* ivec, bool /*irec*/) {
+double vlen(const CellPart& st, const double* ivec, bool /*irec*/) {
     double v[8];
     for (int i = 0; i < 8; ++i) v[i] = ivec[i];
     // Satellite indices add their q-vectors to the main indices; the
     // satellite entries themselves stay as they are.
-    for (int j = 1; j <= st.sdim - st.rdim; ++j)
+    for (int j = 1; j <= st.ddim; ++j)
         for (int i = 1; i <= st.rdim; ++i) v[i - 1] += v[st.rdim + j - 1] * st.qvec(i, j);
     double s = 0;
     for (int i = 1; i <= st.rdim; ++i)

@@ -5,8 +5,9 @@
 
 namespace quilmo {
 
-// |d*| = 2 sin(theta)/lambda of an index vector (ivec[0..7], sdim used).
-double vlen(const RunState& st, const double* ivec, bool irec = true);
+// |d*| = 2 sin(theta)/lambda of an index vector ivec[0..7]: the rdim main
+// indices, then the ddim satellite indices.
+double vlen(const CellPart& cell, const double* ivec, bool irec = true);
 
 void calcmodwg(RunState& st);
 

@@ -1,7 +1,5 @@
 #include "run/console.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,34 +19,21 @@ std::string with_extension(const std::string& base, int pos, std::string_view ex
     return fixed(out, base.size());
 }
 
-std::string stop_line(const RunState& st, std::string_view message) {
+std::string stop_line(const RunFilesPart& st, std::string_view message) {
     if (!message.empty()) return "STOP " + std::string(message);
     if (st.console_told || blank(st.logfile)) return {};
     return "Stopped: see " + trim(st.logfile);
 }
 
-void errormsg(RunState& st, std::string_view text) {
+void errormsg(RunFilesPart& st, std::string_view text) {
     st.console_told = true;
     TextOut con(*st.con);
     con.write("(a)", {text.substr(0, static_cast<std::size_t>(idel(text)))});
 }
 
-void fplivc(RunState& st) { st.con->flush(); }
+void fplivc(RunFilesPart& st) { st.con->flush(); }
 
-void fstatc(std::string_view name, int length, long& size, int& status) {
-    std::string path(name.substr(0, static_cast<std::size_t>(std::max(0, length))));
-    struct stat sb {};
-    if (::stat(path.c_str(), &sb) != 0) {
-        status = 1;
-        return;
-    }
-    status = 0;
-    size = static_cast<long>(sb.st_size);
-}
-
-int getreclfac() { return 4; }
-
-void read_clock(RunState& st) {
+void read_clock(RunFilesPart& st) {
     using namespace std::chrono;
     auto now = system_clock::now();
     std::time_t t = system_clock::to_time_t(now);
@@ -79,7 +64,7 @@ void cannot_open(const std::string& name) {
     throw RunStop("Error! Cannot write the file " + name + ": " + std::strerror(reason));
 }
 
-void open_log(RunState& st, TextOut::Mode mode) {
+void open_log(RunFilesPart& st, TextOut::Mode mode) {
     if (st.log.is_open()) return;
     errno = 0;
     if (!open_run_file(st.log, trim(st.logfile), mode)) {

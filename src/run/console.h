@@ -14,27 +14,19 @@ namespace quilmo {
 inline constexpr int kKeywordError = 100;
 
 // Writes `text` up to its last non-blank character as one console line.
-void errormsg(RunState& st, std::string_view text);
+void errormsg(RunFilesPart& st, std::string_view text);
 
 // The console line of a stop: "STOP <message>" for a stop that carries a
 // message; otherwise, when nothing was said on the console, a pointer to the
 // log ("Stopped: see <title>.QLlog"), so that no run ends in silence; empty
 // when the reason is on the console already.
-std::string stop_line(const RunState& st, std::string_view message);
+std::string stop_line(const RunFilesPart& st, std::string_view message);
 
 // Flushes the console so progress lines appear at once.
-void fplivc(RunState& st);
-
-// Size in bytes of the file named by the first `length` characters of
-// `name`: status 0 and `size` set on success, non-zero status otherwise.
-void fstatc(std::string_view name, int length, long& size, int& status);
-
-// Record-length units per 4-byte word of a direct-access record.  Our binary
-// layer counts record lengths in bytes.
-int getreclfac();
+void fplivc(RunFilesPart& st);
 
 // Reads the local clock into date/time and their parts.
-void read_clock(RunState& st);
+void read_clock(RunFilesPart& st);
 
 // `base` (blank-padded) with `ext` written from position `pos` (1-based),
 // kept at the length of `base`.
@@ -56,6 +48,6 @@ bool open_run_file(TextOut& out, const std::string& name, TextOut::Mode mode);
 // set-up creates it (Append); the writers after the log report need the log
 // of this run to exist (Old).  A log that cannot be opened ends the run: the
 // console message, then a stop that names the file and the reason.
-void open_log(RunState& st, TextOut::Mode mode = TextOut::Mode::Old);
+void open_log(RunFilesPart& st, TextOut::Mode mode = TextOut::Mode::Old);
 
 }  // namespace quilmo

@@ -78,7 +78,11 @@ struct MemReflSections {
 // mean intensity of a Wilson fit or of shells of equal count.
 enum class Normalize { none, wilson, local };
 
-struct RunState {
+// The run state in parts.  A routine takes the parts it reads and writes,
+// so that its signature says what it touches; RunState holds them all.
+
+// Command line, console, run files, clock and the run summary.
+struct RunFilesPart {
     // ---- command line: program name excluded ----
     std::vector<std::string> args;
 
@@ -105,19 +109,17 @@ struct RunState {
     std::string year = std::string(4, ' '), month = std::string(2, ' '), day = std::string(2, ' ');
     std::string hour = std::string(2, ' '), minutes = std::string(2, ' '), seconds = std::string(2, ' ');
 
-    // ---- dimensions and grid ----
-    int sdim = 3;                    // dimension of the (super)space, at most 8
+    com_type com;                    // value of the last user command
+    bool comignored = false;         // the log has said that the command file is no regular file
+
+    // ---- run summary file ----
+    RunSummary summary;              // iteration end, cycle table, density files written
+};
+
+// The physical dimensions, the cell and its metric.
+struct CellPart {
     int rdim = 3;                    // physical dimensions, rdim <= sdim
     int ddim = 0;                    // sdim - rdim, number of q-vectors
-    FArray<int> nvox;                // voxels per axis, 1..sdim
-    int nvoxtot = 1;                 // number of voxels, product of nvox
-    FArray<int> n = unit_strides();  // strides 0..8: n(0)=1, n(k)=n(k-1)*nvox(k)
-    int lstrhoel = 0;                // nvoxtot-1, last index of rho
-    int lstel = 0;                   // 2*nvoxtot-1, last index of sf
-    double capvx = 1.0;              // voxel volume, A^3
-    double epv = 0;                  // electrons per voxel of a flat density
-
-    // ---- cell and metric ----
     int ncellpar = 0;                // rdim*(rdim+1)/2
     int cellcon = 0;                 // ncellpar+1
     FArray<double> cell;             // 1..cellcon: lengths (A), angles (deg), volume (A^3)
@@ -125,8 +127,10 @@ struct RunState {
     FArray2<double> g, gi;           // direct metric (A^2) and its inverse, rdim x rdim
     FArray2<double> gs, gsi;         // superspace metrics, sdim x sdim
     FArray2<double> qvec;            // q-vectors, rdim x ddim, components on the reciprocal axes
+};
 
-    // ---- symmetry ----
+// The operators and centering vectors of the group.
+struct SymmetryPart {
     int nsym = 0;                    // operators (input count; nsym*ncenter after expandsym)
     int nsympoint = 0;               // operators of the symmetry block (used for reflections)
     int ncenter = 1;                 // centering vectors, the zero vector included
@@ -139,9 +143,22 @@ struct RunState {
     FArray2<int> tveci;              // translations in voxel units
     bool centro = false;             // centrosymmetric: no Friedel mates
     std::string spacegrp = fixed("not given", kLineLen);  // label for the reports
-    bool symtabon = false;           // write the symmetry table file
+};
 
-    // ---- reflections ----
+// The voxel grid of the (super)space.
+struct GridPart {
+    int sdim = 3;                    // dimension of the (super)space, at most 8
+    FArray<int> nvox;                // voxels per axis, 1..sdim
+    int nvoxtot = 1;                 // number of voxels, product of nvox
+    FArray<int> n = unit_strides();  // strides 0..8: n(0)=1, n(k)=n(k-1)*nvox(k)
+    int lstrhoel = 0;                // nvoxtot-1, last index of rho
+    int lstel = 0;                   // 2*nvoxtot-1, last index of sf
+    double capvx = 1.0;              // voxel volume, A^3
+    double epv = 0;                  // electrons per voxel of a flat density
+};
+
+// The reflection lists.
+struct ReflectionPart {
     FArray<reftyp> refl;             // input list: F, P, G, extra sections
     ReflSections sec;                // sections of refl
     int ggroups = 0;                 // number of G groups
@@ -160,7 +177,6 @@ struct RunState {
     int totalfge() const { return totalf() + totalg() + totalextra(); }  // refl without the P section
     int mtotalf() const { return msec.f.count(); }
     int mtotalprif() const { return msec.prif.count(); }
-    int mtotalfp() const { return mtotalf() + mtotalprif(); }
     int mtotalg() const { return msec.g.count(); }
     int mtotalfg() const { return mtotalf() + mtotalg(); }
     int mtotalfpg() const { return mtotalf() + mtotalprif() + mtotalg(); }
@@ -168,8 +184,10 @@ struct RunState {
     FArray<double> sumgm;            // sum of mult over each group's input members
     FArray<double> gcalc;            // calculated G of each group
     FArray<double> weakrefl;         // weak-reflection threshold per satellite order, 0..satmax
+};
 
-    // ---- densities and transforms ----
+// The densities, the transform array and its plans.
+struct DensityPart {
     FArray<double> rho;              // 0..lstrhoel, electrons per voxel
     FArray<double> refrho;           // reference density of charge flipping
     TransformArray sf;               // the density and its half spectrum (run/transform.h)
@@ -181,12 +199,23 @@ struct RunState {
     double norm = 0;                 // number of grid points, divisor of the backward transform
     FftPlan plan1;                   // density to structure factors (real to half spectrum)
     FftPlan plan2;                   // structure factors to density (half spectrum to real)
+};
 
-    // ---- run switches and settings of the input file ----
+// The maximum-entropy algorithm of the keyword algorithm.
+enum class Algorithm { none = 0, sakata_sato = 1, memsys = 2, dual = 3 };
+
+// Its word in the keyword and the reports; Sakata-Sato when none was set.
+inline const char* algorithm_word(Algorithm a) {
+    static constexpr const char* kWords[] = {"S-S", "S-S", "MEMSys", "DUAL"};
+    return kWords[static_cast<int>(a)];
+}
+
+// Run switches and the settings of the input file.
+struct SettingsPart {
     bool performmem = true;          // run the maximum-entropy iteration
     bool flipcharge = false;         // run charge flipping
     bool fourier = false;            // plain Fourier synthesis only
-    int algorithm = 0;               // 1 Sakata-Sato, 2 MEMSys, 3 DUAL, 0 not set
+    Algorithm algorithm = Algorithm::none;
     std::string algsettings = std::string(kLineLen, ' ');  // rest of the algorithm line
     std::string title = std::string(kLineLen, ' ');       // run title
     double charge = 0;               // electrons per unit cell
@@ -196,7 +225,6 @@ struct RunState {
     std::string ctype = fixed("none", 10);           // correction of every density read
     std::string outrhotype = fixed("none", kNameLen);     // output density format
     std::string outrhofile = std::string(kNameLen, ' ');  // output file name (blank: from the title)
-    std::string outampfile = std::string(kNameLen, ' ');  // amplitude map name of the regularization
     int actcon = 2;                  // order of the constraint moment (even)
     std::string modwgkey = std::string(kLineLen, ' ');    // constraint weighting type
     double power = 0;                // its exponent
@@ -233,8 +261,11 @@ struct RunState {
     std::string composition = std::string(kLineLen, ' ');  // elements per formula unit (blank: none)
     double wavelength = 0.71073;     // A, for the cell line of the SHELX file
     bool plancache = true;           // keep measured plans in the per-user cache file
+    bool symtabon = false;           // write the symmetry table file
+};
 
-    // ---- statistics of the iterations ----
+// What the iterations measure.
+struct StatisticsPart {
     double r = 0, rw = 0;            // R and weighted R of F and G together
     double rf = 0, rwf = 0;          // the same for F (rf: last charge-flipping R too)
     double rg = 0, rwg = 0;          // the same for G
@@ -246,11 +277,15 @@ struct RunState {
     double sumfcal = 0, sumgcal = 0, sumfgcal = 0;
     double sumdeltaf = 0, sumdeltag = 0, sumdeltafsq = 0, sumdeltagsq = 0;
     double sumdeltaabsf = 0;         // amplitude differences of the last flipping cycle
-    com_type com;                    // value of the last user command
-    bool comignored = false;         // the log has said that the command file is no regular file
-
-    // ---- run summary file ----
-    RunSummary summary;              // iteration end, cycle table, density files written
 };
+
+struct RunState : RunFilesPart,
+                  CellPart,
+                  SymmetryPart,
+                  GridPart,
+                  ReflectionPart,
+                  DensityPart,
+                  SettingsPart,
+                  StatisticsPart {};
 
 }  // namespace quilmo

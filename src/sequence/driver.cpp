@@ -38,9 +38,9 @@ void mainsequence(RunState& st, const std::function<void()>& started) {
             if (st.performmem) rfactorinit(st);
         }
         if (st.performmem) {
-            if (st.algorithm == 1) mem(st);
-            if (st.algorithm == 2) memsys_stop(st);
-            if (st.algorithm == 3) memdual(st);
+            if (st.algorithm == Algorithm::sakata_sato) mem(st);
+            if (st.algorithm == Algorithm::memsys) memsys_stop(st);
+            if (st.algorithm == Algorithm::dual) memdual(st);
             histogram(st, 1);
             expandrho(st);
         }

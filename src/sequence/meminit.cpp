@@ -13,7 +13,7 @@ void meminit(RunState& st) {
     // Weights first: the expanded entries inherit them from their sources.
     calcmodwg(st);
     expandrefl(st);
-    noregularization(st);
+    noregularization(st, st);
     groupmultiplicities(st);
 }
 

@@ -231,21 +231,10 @@ std::vector<Json> peak_rows(const std::optional<std::vector<PeakRecord>>& peaks)
     return rows;
 }
 
-const char* algorithm_name(const RunState& st) {
-    switch (st.algorithm) {
-        case 2:
-            return "MEMSys";
-        case 3:
-            return "DUAL";
-        default:
-            return "S-S";
-    }
-}
-
 Json mem_part(const RunState& st) {
     const auto& c = st.summary.cycles;
     const Json rows = mark_value(kRowsMark);
-    return Json{{"algorithm", algorithm_name(st)},
+    return Json{{"algorithm", algorithm_word(st.algorithm)},
                 {"cycles", c.empty() ? 0 : c.back().cycle},
                 {"end", st.summary.iteration_end},
                 {"lambda", c.empty() ? st.lambda : c.back().lambda},

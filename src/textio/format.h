@@ -50,12 +50,6 @@ private:
 
 using FmtItems = std::vector<FmtItem>;
 
-// Appends every element of an array range as items (whole-array writes).
-template <class It>
-void add_items(FmtItems& items, It first, It last) {
-    for (; first != last; ++first) items.emplace_back(*first);
-}
-
 // Formats `items` under `fmt` (for example "(A,F8.4,5X,A,F8.4)").  Every
 // record is ended by `eol`, except the last one when `advance` is false.
 // Numbers are rounded to nearest on their exact binary value; an exact tie

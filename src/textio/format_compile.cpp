@@ -48,21 +48,8 @@ struct Parser {
     }
 
     void literal() {
-        const char q = f[i++];
         Step s{Op::Lit};
-        for (;;) {
-            if (i >= f.size()) fail("unterminated literal");
-            if (f[i] == q) {
-                if (i + 1 < f.size() && f[i + 1] == q) {
-                    s.text += q;
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                break;
-            }
-            s.text += f[i++];
-        }
+        if (!unquote(f, i, s.text)) fail("unterminated literal");
         add(std::move(s));
     }
 

@@ -155,5 +155,10 @@ int read_items(const Program& p, RecordSource& src, const std::vector<ReadTarget
 // text has no point.  False for a malformed or out-of-range value.
 bool parse_int(std::string_view text, bool blanks, int& out);
 bool parse_real(std::string_view text, bool blanks, int implied, double& out);
+
+// The text of the string that text[i] opens with its quote, a doubled quote
+// standing for one; i moves past the closing quote.  False when the string
+// is not closed.
+bool unquote(std::string_view text, std::size_t& i, std::string& out);
 }  // namespace fmt
 }  // namespace quilmo

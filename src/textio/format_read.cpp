@@ -23,16 +23,39 @@ std::string_view squeeze(std::string_view text, bool blanks, std::string& buf) {
         if (c != ' ') buf += c;
     return buf;
 }
+
+// A field that squeezes to nothing: zero where blanks count as zeros, no
+// number otherwise.  True when the field was empty, `ok` then the answer.
+template <class T>
+bool empty_field(std::string_view s, bool blanks, T& out, bool& ok) {
+    if (!s.empty()) return false;
+    ok = blanks;
+    if (blanks) out = T{};
+    return true;
+}
 }  // namespace
+
+bool unquote(std::string_view text, std::size_t& i, std::string& out) {
+    const char q = text[i++];
+    for (;;) {
+        if (i >= text.size()) return false;
+        if (text[i] == q) {
+            if (i + 1 < text.size() && text[i + 1] == q) {
+                out += q;
+                i += 2;
+                continue;
+            }
+            ++i;
+            return true;
+        }
+        out += text[i++];
+    }
+}
 
 bool parse_int(std::string_view text, bool blanks, int& out) {
     std::string buf;
     std::string_view s = squeeze(text, blanks, buf);
-    if (s.empty()) {
-        if (!blanks) return false;
-        out = 0;
-        return true;
-    }
+    if (bool ok; empty_field(s, blanks, out, ok)) return ok;
     std::size_t i = 0;
     const bool neg = s[0] == '-';
     if (s[0] == '-' || s[0] == '+') ++i;
@@ -52,11 +75,7 @@ bool parse_int(std::string_view text, bool blanks, int& out) {
 bool parse_real(std::string_view text, bool blanks, int implied, double& out) {
     std::string buf;
     std::string_view s = squeeze(text, blanks, buf);
-    if (s.empty()) {
-        if (!blanks) return false;
-        out = 0.0;
-        return true;
-    }
+    if (bool ok; empty_field(s, blanks, out, ok)) return ok;
     std::size_t i = 0;
     std::string num;  // sign and digits, the point removed
     if (s[0] == '-' || s[0] == '+') num += s[i++];

@@ -161,21 +161,8 @@ int listread(std::string_view text, const ReadTargets& targets) {
                 took_comma = true;
             }
         } else if (text[i] == '\'' || text[i] == '"') {
-            const char q = text[i++];
             v.quoted = true;
-            for (;;) {
-                if (i >= n) return kReadError;  // unterminated string
-                if (text[i] == q) {
-                    if (i + 1 < n && text[i + 1] == q) {
-                        v.text += q;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                v.text += text[i++];
-            }
+            if (!fmt::unquote(text, i, v.text)) return kReadError;  // unterminated string
             if (i < n && !ends_value(text[i])) return kReadError;
         } else {
             const std::size_t start = i;

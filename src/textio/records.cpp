@@ -84,17 +84,6 @@ bool BinaryFile::close() {
     return ok;
 }
 
-bool BinaryFile::close_delete() {
-    if (!f_) return false;
-    if (part_) {
-        failed_ = true;
-        close();
-        return true;
-    }
-    const bool ok = close();
-    return std::remove(path_.c_str()) == 0 && ok;
-}
-
 bool BinaryFile::write_record(const std::vector<unsigned char>& data) {
     if (!f_ || data.size() > static_cast<std::size_t>(INT32_MAX)) return false;
     std::vector<unsigned char> len;

@@ -38,8 +38,6 @@ public:
     // succeeded; otherwise, and when the object goes without a close, it
     // is removed.
     bool close();
-    // Closes and removes the file.
-    bool close_delete();
     bool is_open() const { return f_ != nullptr; }
 
     // Sequential records.  read_record gives kReadOk (0) with the record's

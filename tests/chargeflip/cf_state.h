@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fourier/spectrum.h"
+#include "geometry/symmetry.h"
 #include "grid/voxels.h"
 #include "run/state.h"
 #include "support/op.h"
@@ -20,32 +21,33 @@ namespace cftest {
 using quilmo::reftyp;
 using quilmo::RunState;
 
-using quilmo_test::Op;
+using quilmo::Operator;
+using quilmo_test::op;
 
 struct PointAtom {
     double x, y, z, z_e;
 };
 
-inline const std::vector<Op>& p21() {
-    static const std::vector<Op> ops = {
-        {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}},
-        {{-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0, 0.5, 0}},
+inline const std::vector<Operator>& p21() {
+    static const std::vector<Operator> ops = {
+        op({1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}),
+        op({-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0, 0.5, 0}),
     };
     return ops;
 }
 
 // P4_2/n, origin choice 2: the screw and glide translations do not vanish
 // in h·(R - I)·t for about a quarter of the pairs of h and operator.
-inline const std::vector<Op>& p42n() {
-    static const std::vector<Op> ops = {
-        {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}},
-        {{-1, 0, 0, 0, -1, 0, 0, 0, 1}, {0.5, 0.5, 0}},
-        {{0, -1, 0, 1, 0, 0, 0, 0, 1}, {0, 0.5, 0.5}},
-        {{0, 1, 0, -1, 0, 0, 0, 0, 1}, {0.5, 0, 0.5}},
-        {{-1, 0, 0, 0, -1, 0, 0, 0, -1}, {0, 0, 0}},
-        {{1, 0, 0, 0, 1, 0, 0, 0, -1}, {0.5, 0.5, 0}},
-        {{0, 1, 0, -1, 0, 0, 0, 0, -1}, {0, 0.5, 0.5}},
-        {{0, -1, 0, 1, 0, 0, 0, 0, -1}, {0.5, 0, 0.5}},
+inline const std::vector<Operator>& p42n() {
+    static const std::vector<Operator> ops = {
+        op({1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}),
+        op({-1, 0, 0, 0, -1, 0, 0, 0, 1}, {0.5, 0.5, 0}),
+        op({0, -1, 0, 1, 0, 0, 0, 0, 1}, {0, 0.5, 0.5}),
+        op({0, 1, 0, -1, 0, 0, 0, 0, 1}, {0.5, 0, 0.5}),
+        op({-1, 0, 0, 0, -1, 0, 0, 0, -1}, {0, 0, 0}),
+        op({1, 0, 0, 0, 1, 0, 0, 0, -1}, {0.5, 0.5, 0}),
+        op({0, 1, 0, -1, 0, 0, 0, 0, -1}, {0, 0.5, 0.5}),
+        op({0, -1, 0, 1, 0, 0, 0, 0, -1}, {0.5, 0, 0.5}),
     };
     return ops;
 }
@@ -59,34 +61,23 @@ inline void grid(RunState& st, int nx, int ny, int nz) {
 }
 
 // The operators of the group, then the candidates.
-inline void operators(RunState& st, const std::vector<Op>& group, const std::vector<Op>& candidates = {}) {
-    st.nsym = static_cast<int>(group.size());
-    st.ntestsym = static_cast<int>(candidates.size());
-    const long total = st.nsym + st.ntestsym;
-    st.rmat.allocate(3, 3, total);
-    st.tvec.allocate(3, total);
-    for (long j = 1; j <= total; ++j) {
-        const Op& o = j <= st.nsym ? group[j - 1] : candidates[j - 1 - st.nsym];
-        for (int i = 1; i <= 3; ++i) {
-            st.tvec(i, j) = o.t[static_cast<std::size_t>(i - 1)];
-            for (int k = 1; k <= 3; ++k) st.rmat(i, k, j) = o.r[static_cast<std::size_t>((i - 1) * 3 + k - 1)];
-        }
-    }
+inline void operators(RunState& st, const std::vector<Operator>& group, const std::vector<Operator>& candidates = {}) {
+    static_cast<quilmo::SymmetryPart&>(st) = quilmo::symmetry_part(group, {}, candidates);
 }
 
 // F(h) of the atoms placed by the operators, each atom moved by -shift
 // first (so the density is the unshifted one seen from an origin at
 // -shift).
-inline std::complex<double> structure_factor(const std::vector<PointAtom>& atoms, const std::vector<Op>& ops,
+inline std::complex<double> structure_factor(const std::vector<PointAtom>& atoms, const std::vector<Operator>& ops,
                                              const int h[3], const double shift[3]) {
     std::complex<double> f = 0;
     for (const PointAtom& a : atoms)
-        for (const Op& o : ops) {
+        for (const Operator& o : ops) {
             const double x[3] = {a.x, a.y, a.z};
             double arg = 0;
             for (int i = 0; i < 3; ++i) {
-                double xi = o.t[static_cast<std::size_t>(i)] - shift[i];
-                for (int k = 0; k < 3; ++k) xi += o.r[static_cast<std::size_t>(i * 3 + k)] * x[k];
+                double xi = o.t(i) - shift[i];
+                for (int k = 0; k < 3; ++k) xi += o.r(i, k) * x[k];
                 arg += h[i] * xi;
             }
             f += a.z_e * std::polar(1.0, 2.0 * std::numbers::pi * arg);
@@ -99,15 +90,15 @@ inline std::complex<double> structure_factor(const std::vector<PointAtom>& atoms
 // within that box, so that the list holds every image of its entries),
 // F(000) first.  Both lists hold the same entries; amem/bmem and a/b the
 // exact structure factor.
-inline void structure(RunState& st, const std::vector<PointAtom>& atoms, const std::vector<Op>& ops, int hmax,
+inline void structure(RunState& st, const std::vector<PointAtom>& atoms, const std::vector<Operator>& ops, int hmax,
                       const double shift[3], bool closed = false) {
     std::vector<reftyp> list;
     auto add = [&](int h, int k, int l) {
         const int hv[3] = {h, k, l};
-        for (const Op& o : ops)
+        for (const Operator& o : ops)
             for (int c = 0; c < 3 && closed; ++c) {
                 double image = 0;
-                for (int m = 0; m < 3; ++m) image += hv[m] * o.r[static_cast<std::size_t>(m * 3 + c)];
+                for (int m = 0; m < 3; ++m) image += hv[m] * o.r(m, c);
                 if (std::fabs(image) > hmax) return;
             }
         const std::complex<double> f = structure_factor(atoms, ops, hv, shift);

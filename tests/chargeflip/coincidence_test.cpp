@@ -43,39 +43,45 @@ protected:
         const double zero[3] = {0, 0, 0};
         structure(st, kAtoms, p21(), 3, zero);
     }
+    double symmetry(int symop, const double* s) {
+        CoincidenceTable t;
+        t.symmetry(st, symop);
+        return t(s);
+    }
+    double shift(const double* s, int enant) {
+        CoincidenceTable t;
+        t.shift(st, enant);
+        return t(s);
+    }
     RunState st;
 };
 
 TEST_F(Measures, IdentityAndTheTrueOperatorGiveZero) {
     const double s[8] = {};
-    EXPECT_NEAR(coincidencers(st, 1, s), 0.0, 1e-9);
-    EXPECT_NEAR(coincidencers(st, 2, s), 0.0, 1e-9);
-    EXPECT_NEAR(coincidenceshift(st, s, 1), 0.0, 1e-9);
+    EXPECT_NEAR(symmetry(1, s), 0.0, 1e-9);
+    EXPECT_NEAR(symmetry(2, s), 0.0, 1e-9);
+    EXPECT_NEAR(shift(s, 1), 0.0, 1e-9);
 }
 
-TEST_F(Measures, AShiftedOriginIsSeenAndTheTableAgreesWithTheDirectForm) {
+TEST_F(Measures, AShiftedOriginIsSeen) {
     const double wrong[8] = {0.1, 0.0, 0.25};
     const double right[8] = {0.5, 0.3, 0.5};  // P2_1 allows x and z by 1/2, any y
-    EXPECT_GT(coincidencers(st, 2, wrong), 1.0);
-    EXPECT_NEAR(coincidencers(st, 2, right), 0.0, 1e-9);
-    CoincidenceTable t;
-    t.symmetry(st, 2);
-    EXPECT_EQ(t(wrong), coincidencers(st, 2, wrong));
-    t.shift(st, -1);
-    EXPECT_EQ(t(wrong), coincidenceshift(st, wrong, -1));
+    EXPECT_GT(symmetry(2, wrong), 1.0);
+    EXPECT_NEAR(symmetry(2, right), 0.0, 1e-9);
+    EXPECT_GT(shift(wrong, -1), 1.0);
 }
 
 TEST_F(Measures, AmplitudeScaleDoesNotChangeEitherMeasure) {
     const double s[8] = {0.13, 0.2, 0.41};
-    const double sym = coincidencers(st, 2, s), shift = coincidenceshift(st, s, -1);
+    const double sym = symmetry(2, s), moved = shift(s, -1);
     for (int i = st.sec.f.start; i <= st.sec.f.end; ++i) {
         st.refl(i).f *= 7.5;
         st.refl(i).amem *= 7.5;
         st.refl(i).bmem *= 7.5;
     }
     for (quilmo::cplx& v : st.sf.sparse().value) v *= 3.0;
-    EXPECT_NEAR(coincidencers(st, 2, s), sym, 1e-9 * sym);
-    EXPECT_NEAR(coincidenceshift(st, s, -1), shift, 1e-9 * shift);
+    EXPECT_NEAR(symmetry(2, s), sym, 1e-9 * sym);
+    EXPECT_NEAR(shift(s, -1), moved, 1e-9 * moved);
 }
 
 TEST_F(Measures, HalfACycleContributesAQuarterOfTheWeight) {
@@ -95,7 +101,7 @@ TEST_F(Measures, HalfACycleContributesAQuarterOfTheWeight) {
     sf.value[static_cast<std::size_t>(st.sf.sparse_index(e.sfloc))] = -2;
     const double s[8] = {};
     // sum = 2²·(1/2)² = 1; sumden = 4² + 2² = 20; two entries.
-    EXPECT_NEAR(coincidenceshift(st, s, 1), 1.0 * 100000 / (20 * 2), 1e-9);
+    EXPECT_NEAR(shift(s, 1), 1.0 * 100000 / (20 * 2), 1e-9);
 }
 
 }  // namespace

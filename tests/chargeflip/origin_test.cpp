@@ -27,17 +27,12 @@ using namespace cftest;
 
 namespace {
 
-std::vector<Op> group_ops(const char* name) {
-    std::vector<Op> ops;
-    for (const gemmi::Op& o : gemmi::find_spacegroup_by_name(name)->operations()) {
-        Op op{std::vector<double>(9), std::vector<double>(3)};
-        for (int i = 0; i < 3; ++i) {
-            op.t[static_cast<std::size_t>(i)] = static_cast<double>(o.tran[i]) / gemmi::Op::DEN;
-            for (int k = 0; k < 3; ++k)
-                op.r[static_cast<std::size_t>(3 * i + k)] = static_cast<double>(o.rot[i][k]) / gemmi::Op::DEN;
-        }
-        ops.push_back(op);
-    }
+std::vector<Operator> group_ops(const char* name) {
+    std::vector<Operator> ops;
+    for (const gemmi::Op& o : gemmi::find_spacegroup_by_name(name)->operations())
+        ops.push_back(*operator_of(
+            3, [&](int i, int k) { return static_cast<double>(o.rot[i][k]) / gemmi::Op::DEN; },
+            [&](int i) { return static_cast<double>(o.tran[i]) / gemmi::Op::DEN; }));
     return ops;
 }
 
@@ -48,7 +43,7 @@ struct Located {
 
 // A run state holding the structure of `ops` seen from an origin moved by
 // `shift`, with a log to write into.
-void prepare(RunState& st, const std::vector<Op>& ops, const double shift[3], const std::string& log) {
+void prepare(RunState& st, const std::vector<Operator>& ops, const double shift[3], const std::string& log) {
     grid(st, 24, 24, 24);
     operators(st, ops);
     st.logfile = log;
@@ -110,7 +105,7 @@ TEST(OriginSearch, AgreesWithTheOperatorSearchWhereThatFindsAnOriginOfTheGroup) 
     std::string mended;
     for (const char* name : groups) {
         SCOPED_TRACE(name);
-        const std::vector<Op> ops = group_ops(name);
+        const std::vector<Operator> ops = group_ops(name);
         RunState one, two, before;
         std::ostringstream con;
         one.con = two.con = &con;

@@ -7,6 +7,7 @@
 
 #include "density/files.h"
 #include "support/e2e.h"
+#include "support/run_state.h"
 #include "support/point_atoms.h"
 
 using quilmo_test::lines_of;
@@ -36,12 +37,7 @@ TEST(FourierRun, DensityPeaksOnTheAtomsAndSumsToF000) {
     st.nvoxtot = 8000;
     st.lstrhoel = 7999;
     st.rho.allocate(0, 7999);
-    st.ncellpar = 6;
-    st.cellcon = 7;
-    st.cell.allocate(1, 7);
-    for (int i = 1; i <= 3; ++i) st.cell(i) = 10;
-    for (int i = 4; i <= 6; ++i) st.cell(i) = 90;
-    st.cell(7) = 1000;
+    quilmo_test::set_cell(st, {10, 10, 10, 90, 90, 90});
     ASSERT_EQ(quilmo::readql(st, quilmo::fixed((dir / "atoms.asc").string(), 264)), quilmo::FileResult::Ok) << con.str();
 
     double sum = 0;

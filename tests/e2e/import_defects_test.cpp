@@ -92,7 +92,8 @@ TEST(ImportDefects, EachDefectiveFileImportsAsItsRepairedTwin) {
 
 // Files whose numbers the importer must write in forms the program reads:
 // deuterium, counts far from whole, a large Z, sigmas too small for six
-// decimals, electrons given for contents that hold fewer.
+// decimals, electrons given for contents that hold fewer; and every run
+// kind from every kind of input file.
 TEST(ImportNumbers, EveryKeywordFileWrittenIsReadByTheProgram) {
     const std::string ins = slurp(kImport + "sucrose.ins"), cif = slurp(kImport + "sucrose.cif");
     const std::string nacl_hkl = slurp(kImport + "nacl.hkl"), nacl_atoms = slurp(kImport + "nacl_atoms.cif");
@@ -131,6 +132,20 @@ TEST(ImportNumbers, EveryKeywordFileWrittenIsReadByTheProgram) {
          {"cf", "--hkl", "s.hkl", "--cell-from", kImport + "nacl.ins", "--no-wilson"}, "composition Cl Na Z 4"},
         {"electrons beyond what the atoms hold", {{"s.hkl", nacl_hkl}},
          {"mem", "--hkl", "s.hkl", "--model", kImport + "nacl_atoms.cif", "--electrons", "120"}, "electrons 120.00"},
+        // Every run kind from every kind of input file.
+        {"cf from F", {}, {"cf", "--hkl", kImport + "nacl.hkl", "--cell-from", kImport + "nacl.ins", "--hklf", "3",
+                           "--format", "xplor"}, "perform CF"},
+        {"cf from a CIF without Wilson", {}, {"cf", "--hkl", kImport + "sucrose.hkl", "--cell-from", kImport + "sucrose.cif",
+                                               "--no-wilson", "--format", "QLbinary"}, "outputformat QLbinary"},
+        {"cf+mem", {}, {"cf+mem", "--hkl", kImport + "sucrose.hkl", "--cell-from", kImport + "sucrose.ins", "--format",
+                        "jana"}, "perform CF+MEM"},
+        {"mem from an fcf and a model CIF", {}, {"mem", "--fcf", kImport + "sucrose.fcf", "--model", kImport + "sucrose.cif",
+                                                  "--algorithm", "S-S"}, "algorithm S-S AUTO 1.0"},
+        {"mem from an fcf alone", {}, {"mem", "--fcf", kImport + "sucrose.fcf", "--electrons", "364", "--format", "QLascii"},
+         "electrons 364.00"},
+        {"mem with model phases", {}, {"mem", "--hkl", kImport + "sucrose.hkl", "--model", kImport + "sucrose.ins",
+                                        "--step", "0.3", "--format", "jana+1"}, "perform MEM"},
+        {"fourier", {}, {"fourier", "--fcf", kImport + "sucrose.fcf", "--model", kImport + "sucrose.ins"}, "perform fourier"},
     };
     for (const Case& c : cases) {
         TempDir dir;

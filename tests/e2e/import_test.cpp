@@ -16,6 +16,7 @@
 #include "input/reader.h"
 #include "support/e2e.h"
 #include "support/map_peaks.h"
+#include "support/op.h"
 #include "textio/lengths.h"
 #include "textio/text.h"
 
@@ -49,30 +50,21 @@ std::vector<std::string> block(const std::string& text, const std::string& begin
 }
 
 // Operators and centering vectors as the program reads them, translations
-// in 24ths reduced into [0, 1), as a set.
-using OpKey = std::array<long, 12>;
-std::set<OpKey> operator_set(const std::string& text) {
-    std::set<OpKey> ops;
-    for (const std::string& l : block(text, "symmetry", "endsymmetry")) {
-        double r[9] = {}, t[3] = {};
-        quilmo::symmetry(3, quilmo::fixed(l, quilmo::kLineLen), r, t);
-        OpKey k{};
-        for (int i = 0; i < 9; ++i) k[static_cast<std::size_t>(i)] = std::lround(r[i]);
-        for (int i = 0; i < 3; ++i) k[static_cast<std::size_t>(9 + i)] = ((std::lround(t[i] * 24) % 24) + 24) % 24;
-        ops.insert(k);
+// reduced into [0, 1), as sets.
+std::set<quilmo::Operator> operator_set(const std::string& text, const char* begin, const char* end, bool centers) {
+    std::set<quilmo::Operator> ops;
+    if (centers) ops.insert(quilmo::Operator::identity(3));
+    for (const std::string& l : block(text, begin, end)) {
+        double r[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, t[3] = {};
+        if (centers)
+            quilmo::centervec(quilmo::fixed(l, quilmo::kLineLen), 3, t);
+        else
+            quilmo::symmetry(3, quilmo::fixed(l, quilmo::kLineLen), r, t);
+        const auto o = quilmo::operator_of(3, [&](int i, int j) { return r[i + 3 * j]; }, [&](int i) { return t[i]; });
+        EXPECT_TRUE(o) << l;
+        if (o) ops.insert(o->wrapped());
     }
     return ops;
-}
-
-std::set<std::array<long, 3>> center_set(const std::string& text) {
-    std::set<std::array<long, 3>> c{{0, 0, 0}};
-    for (const std::string& l : block(text, "centers", "endcenters")) {
-        double v[3] = {};
-        quilmo::centervec(quilmo::fixed(l, quilmo::kLineLen), 3, v);
-        c.insert({(std::lround(v[0] * 24) % 24 + 24) % 24, (std::lround(v[1] * 24) % 24 + 24) % 24,
-                  (std::lround(v[2] * 24) % 24 + 24) % 24});
-    }
-    return c;
 }
 
 // The F block: h k l -> (A, B).
@@ -94,8 +86,8 @@ bool has_line(const std::string& text, const std::string& line) {
     return false;
 }
 
-const std::vector<quilmo_test::FracOp> kP21 = {{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}},
-                                               {{-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0, 0.5, 0}}};
+const std::vector<quilmo::Operator> kP21 = {quilmo_test::op({1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}),
+                                            quilmo_test::op({-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0, 0.5, 0})};
 
 TEST(ImportSamples, FiguresOfBothSamplesAndTheSymmetryOfTheHandWrittenInputs) {
     struct Sample {
@@ -114,8 +106,11 @@ TEST(ImportSamples, FiguresOfBothSamplesAndTheSymmetryOfTheHandWrittenInputs) {
         EXPECT_TRUE(has_line(r.out, "d_min                   " + s.dmin)) << r.out;
         EXPECT_NE(r.out.find("Electrons               " + s.electrons), std::string::npos) << r.out;
         const std::string mine = dir.read(s.name + ".Quilmo"), theirs = slurp(s.handwritten);
-        EXPECT_EQ(operator_set(mine), operator_set(theirs)) << s.name;
-        EXPECT_EQ(center_set(mine), center_set(theirs)) << s.name;
+        EXPECT_EQ(operator_set(mine, "symmetry", "endsymmetry", false),
+                  operator_set(theirs, "symmetry", "endsymmetry", false))
+            << s.name;
+        EXPECT_EQ(operator_set(mine, "centers", "endcenters", true), operator_set(theirs, "centers", "endcenters", true))
+            << s.name;
         EXPECT_EQ(block(mine, "symmetry", "endsymmetry").front(), "  x1 x2 x3");
         EXPECT_TRUE(has_line(mine, theirs.find("centro yes") != std::string::npos ? "centro yes" : "centro no"));
         // F(000) = electrons stands first.

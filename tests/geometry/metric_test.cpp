@@ -10,7 +10,7 @@ using quilmo_test::make_crystal;
 
 namespace {
 
-struct Cell {
+struct CellCase {
     RunState st;
     std::ostringstream con;
     int errcd = -1;
@@ -22,7 +22,7 @@ struct Cell {
 }  // namespace
 
 TEST(Allfromcell, CubicCell) {
-    Cell c;
+    CellCase c;
     c.make({10, 10, 10, 90, 90, 90});
     ASSERT_EQ(c.errcd, 0);
     for (int i = 1; i <= 3; ++i)
@@ -37,7 +37,7 @@ TEST(Allfromcell, CubicCell) {
 }
 
 TEST(Allfromcell, HexagonalCell) {
-    Cell c;
+    CellCase c;
     c.make({5, 5, 10, 90, 90, 120});
     ASSERT_EQ(c.errcd, 0);
     EXPECT_NEAR(c.st.g(1, 2), -12.5, 1e-12);
@@ -50,7 +50,7 @@ TEST(Allfromcell, HexagonalCell) {
 }
 
 TEST(Allfromcell, AnglesTakenInAlphaBetaGammaOrder) {
-    Cell c;
+    CellCase c;
     c.make({4, 5, 6, 80, 95, 110});
     ASSERT_EQ(c.errcd, 0);
     const double deg = 0.017453292519943295;
@@ -60,7 +60,7 @@ TEST(Allfromcell, AnglesTakenInAlphaBetaGammaOrder) {
 }
 
 TEST(Allfromcell, SuperspaceMetricFromQVector) {
-    Cell c;
+    CellCase c;
     c.make({10, 10, 10, 90, 90, 90}, 4, {{0, 0, 0.3}});
     ASSERT_EQ(c.errcd, 0);
     for (int i = 1; i <= 3; ++i) EXPECT_NEAR(c.st.gsi(i, i), 0.01, 1e-15);
@@ -74,7 +74,7 @@ TEST(Allfromcell, SuperspaceMetricFromQVector) {
 }
 
 TEST(Allfromcell, ZeroVolumeCellIsRefused) {
-    Cell c;
+    CellCase c;
     c.make({10, 10, 10, 90, 90, 0});
     EXPECT_NE(c.errcd, 0);
     EXPECT_EQ(c.con.str(),
@@ -82,7 +82,7 @@ TEST(Allfromcell, ZeroVolumeCellIsRefused) {
 }
 
 TEST(Allfromcell, AnglesOfNoRealCellAreRefused) {
-    Cell c;
+    CellCase c;
     c.make({10, 10, 10, 170, 170, 170});
     EXPECT_NE(c.errcd, 0);
     EXPECT_NE(c.con.str().find("Error, the cell angles do not describe a real cell"), std::string::npos);
@@ -91,7 +91,7 @@ TEST(Allfromcell, AnglesOfNoRealCellAreRefused) {
 TEST(Allfromcell, TinyReciprocalMetricFailsSuperspaceInversion) {
     // A 400 A cell has reciprocal metric elements below the inversion
     // threshold: the superspace metric counts as singular.
-    Cell c;
+    CellCase c;
     c.make({400, 400, 400, 90, 90, 90}, 4, {{0, 0, 0.3}});
     EXPECT_EQ(c.errcd, 1);
     EXPECT_EQ(c.con.str(),
@@ -99,7 +99,7 @@ TEST(Allfromcell, TinyReciprocalMetricFailsSuperspaceInversion) {
 }
 
 TEST(Multsc, SatelliteIndicesFoldedThroughQVectors) {
-    Cell c;
+    CellCase c;
     c.make({10, 10, 10, 90, 90, 90}, 4, {{0, 0, 0.3}});
     double h[4] = {1, 0, 1, 2};  // folds to (1, 0, 1.6)
     EXPECT_NEAR(multsc(c.st, h, h, 4, true), 0.01 + 0.0256, 1e-15);

@@ -4,23 +4,23 @@
 #include "support/crystal.h"
 
 using namespace quilmo;
-using quilmo_test::Op;
+using quilmo_test::op;
 
 namespace {
 
-const std::vector<double> kE = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-const std::vector<double> kInv = {-1, 0, 0, 0, -1, 0, 0, 0, -1};
-const std::vector<double> kMx = {-1, 0, 0, 0, 1, 0, 0, 0, 1};
-const std::vector<double> kMy = {1, 0, 0, 0, -1, 0, 0, 0, 1};
-const std::vector<double> k2z = {-1, 0, 0, 0, -1, 0, 0, 0, 1};
-const std::vector<double> k3z = {0, -1, 0, 1, -1, 0, 0, 0, 1};  // -y, x-y, z
+const std::vector<int> kE = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+const std::vector<int> kInv = {-1, 0, 0, 0, -1, 0, 0, 0, -1};
+const std::vector<int> kMx = {-1, 0, 0, 0, 1, 0, 0, 0, 1};
+const std::vector<int> kMy = {1, 0, 0, 0, -1, 0, 0, 0, 1};
+const std::vector<int> k2z = {-1, 0, 0, 0, -1, 0, 0, 0, 1};
+const std::vector<int> k3z = {0, -1, 0, 1, -1, 0, 0, 0, 1};  // -y, x-y, z
 const std::vector<double> kZero = {0, 0, 0};
 
 struct Group {
     RunState st;
     std::ostringstream con;
     int errcd = 0;
-    int run(const std::vector<Op>& ops, std::vector<std::vector<double>> centers = {},
+    int run(const std::vector<Operator>& ops, std::vector<std::vector<double>> centers = {},
             std::vector<double> cell = {10, 10, 10, 90, 90, 90}, std::vector<int> nvox = {32, 32, 32}) {
         quilmo_test::make_crystal(st, con, cell, nvox);
         quilmo_test::set_symmetry(st, ops, centers);
@@ -34,7 +34,7 @@ struct Group {
 
 TEST(Completesymmetry, IdentityAloneIsAGroup) {
     Group g;
-    EXPECT_EQ(g.run({{kE, kZero}}), 0);
+    EXPECT_EQ(g.run({op(kE, kZero)}), 0);
     EXPECT_TRUE(g.con.str().empty());
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(g.st.tveci(i, 1), 0);
@@ -44,7 +44,7 @@ TEST(Completesymmetry, IdentityAloneIsAGroup) {
 
 TEST(Completesymmetry, ZeroCenterFirstAndCompleteList) {
     Group g;
-    ASSERT_EQ(g.run({{kE, kZero}, {kInv, kZero}}, {{0.5, 0.5, 0.5}, {0, 0, 0}}), 0);
+    ASSERT_EQ(g.run({op(kE, kZero), op(kInv, kZero)}, {{0.5, 0.5, 0.5}, {0, 0, 0}}), 0);
     EXPECT_EQ(g.st.center(1, 1), 0.0);
     EXPECT_EQ(g.st.center(1, 2), 0.5);
     EXPECT_EQ(g.st.nsym, 2);  // counted again only by expandsym
@@ -59,13 +59,13 @@ TEST(Completesymmetry, ZeroCenterFirstAndCompleteList) {
 
 TEST(Completesymmetry, CenterReducedIntoUnitCell) {
     Group g;
-    ASSERT_EQ(g.run({{kE, kZero}}, {{0, 0, 0}, {1.5, 0, 0}}), 0);
+    ASSERT_EQ(g.run({op(kE, kZero)}, {{0, 0, 0}, {1.5, 0, 0}}), 0);
     EXPECT_EQ(g.st.center(1, 2), 0.5);
 }
 
 TEST(Completesymmetry, IdentityMovedToFirstPlace) {
     Group g;
-    ASSERT_EQ(g.run({{kInv, kZero}, {kE, kZero}}), 0);
+    ASSERT_EQ(g.run({op(kInv, kZero), op(kE, kZero)}), 0);
     EXPECT_EQ(g.st.rmat(1, 1, 1), 1.0);
     EXPECT_EQ(g.st.rmat(1, 1, 2), -1.0);
 }
@@ -74,19 +74,19 @@ TEST(Completesymmetry, PrimitiveTranslationsOutsideUnitCellAccepted) {
     // The same 2_1 screw written with -1/2 and with +3/2 along the axis.
     for (double t : {-0.5, 1.5}) {
         Group g;
-        EXPECT_EQ(g.run({{kE, kZero}, {k2z, {0, 0, t}}}), 0) << t;
+        EXPECT_EQ(g.run({op(kE, kZero), op(k2z, {0, 0, t})}), 0) << t;
         EXPECT_TRUE(g.con.str().empty()) << g.con.str();
         EXPECT_EQ(g.st.tvec(3, 2), 0.5);
     }
     Group a;  // x1+3/2 -x2 -x3
-    EXPECT_EQ(a.run({{kE, kZero}, {{1, 0, 0, 0, -1, 0, 0, 0, -1}, {1.5, 0, 0}}}), 0) << a.con.str();
+    EXPECT_EQ(a.run({op(kE, kZero), op({1, 0, 0, 0, -1, 0, 0, 0, -1}, {1.5, 0, 0})}), 0) << a.con.str();
     Group c;  // the same operators in a centred group were always accepted
-    EXPECT_EQ(c.run({{kE, kZero}, {k2z, {0, 0, -0.5}}}, {{0, 0, 0}, {0.5, 0.5, 0}}), 0) << c.con.str();
+    EXPECT_EQ(c.run({op(kE, kZero), op(k2z, {0, 0, -0.5})}, {{0, 0, 0}, {0.5, 0.5, 0}}), 0) << c.con.str();
 }
 
 TEST(Completesymmetry, BodyCenteringOffTheGrid) {
     Group g;
-    EXPECT_EQ(g.run({{kE, kZero}, {kInv, {0.5, 0.5, 0.5}}}, {{0, 0, 0}, {0.5, 0.5, 0.5}}, {10, 10, 10, 90, 90, 90},
+    EXPECT_EQ(g.run({op(kE, kZero), op(kInv, {0.5, 0.5, 0.5})}, {{0, 0, 0}, {0.5, 0.5, 0.5}}, {10, 10, 10, 90, 90, 90},
                     {32, 32, 31}),
               100);
     EXPECT_EQ(g.lines(), (std::vector<std::string>{
@@ -97,7 +97,7 @@ TEST(Completesymmetry, BodyCenteringOffTheGrid) {
 
 TEST(Completesymmetry, TranslationallyEquivalentOperators) {
     Group g;
-    EXPECT_EQ(g.run({{kE, kZero}, {kE, {0.5, 0.5, 0.5}}}, {{0, 0, 0}, {0.5, 0.5, 0.5}}), 100);
+    EXPECT_EQ(g.run({op(kE, kZero), op(kE, {0.5, 0.5, 0.5})}, {{0, 0, 0}, {0.5, 0.5, 0.5}}), 100);
     EXPECT_EQ(g.lines(), (std::vector<std::string>{
                              "Error, the symmetry operators  1 and  2 are translationally equivalent.",
                              "SymOp  1 = SymOp  2 + Center  2."}));
@@ -105,19 +105,19 @@ TEST(Completesymmetry, TranslationallyEquivalentOperators) {
 
 TEST(Completesymmetry, IdenticalOperators) {
     Group g;
-    EXPECT_EQ(g.run({{kE, kZero}, {kMx, kZero}, {kMx, kZero}}), 100);
+    EXPECT_EQ(g.run({op(kE, kZero), op(kMx, kZero), op(kMx, kZero)}), 100);
     EXPECT_EQ(g.lines(), std::vector<std::string>{"Error, the symmetry operators  2 and  3 are identical!"});
 }
 
 TEST(Completesymmetry, EquivalentCenteringVectors) {
     Group g;
-    EXPECT_EQ(g.run({{kE, kZero}}, {{0, 0, 0}, {0.5, 0.5, 0}, {1.5, 0.5, 0}}), 100);
+    EXPECT_EQ(g.run({op(kE, kZero)}, {{0, 0, 0}, {0.5, 0.5, 0}, {1.5, 0.5, 0}}), 100);
     EXPECT_EQ(g.lines(), std::vector<std::string>{"Error, the centering vectors  2 and  3 are equivalent."});
 }
 
 TEST(Completesymmetry, ThreefoldNeedsHexagonalMetric) {
-    const std::vector<double> k3z2 = {-1, 1, 0, -1, 0, 0, 0, 0, 1};  // y-x, -x, z
-    const std::vector<Op> p3 = {{kE, kZero}, {k3z, kZero}, {k3z2, kZero}};
+    const std::vector<int> k3z2 = {-1, 1, 0, -1, 0, 0, 0, 0, 1};  // y-x, -x, z
+    const std::vector<Operator> p3 = {op(kE, kZero), op(k3z, kZero), op(k3z2, kZero)};
     Group hex;
     EXPECT_EQ(hex.run(p3, {}, {5, 5, 10, 90, 90, 120}, {30, 30, 10}), 0) << hex.con.str();
     Group ortho;
@@ -131,15 +131,15 @@ TEST(Completesymmetry, ThreefoldNeedsHexagonalMetric) {
 
 TEST(Completesymmetry, SingularRotation) {
     Group g;
-    EXPECT_EQ(g.run({{kE, kZero}, {{1, 0, 0, 0, 1, 0, 0, 0, 0}, kZero}}), 100);
+    EXPECT_EQ(g.run({op(kE, kZero), op({1, 0, 0, 0, 1, 0, 0, 0, 0}, kZero)}), 100);
     EXPECT_EQ(g.lines(),
               std::vector<std::string>{"Error, the rotation part of the symmetry operator number  2 is a singular matrix!"});
 }
 
 TEST(Completesymmetry, RotationOffTheGrid) {
-    const std::vector<double> k4 = {0, -1, 0, 1, 0, 0, 0, 0, 1}, k4m = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    const std::vector<int> k4 = {0, -1, 0, 1, 0, 0, 0, 0, 1}, k4m = {0, 1, 0, -1, 0, 0, 0, 0, 1};
     Group g;
-    EXPECT_EQ(g.run({{kE, kZero}, {k4, kZero}, {k2z, kZero}, {k4m, kZero}}, {}, {10, 10, 10, 90, 90, 90},
+    EXPECT_EQ(g.run({op(kE, kZero), op(k4, kZero), op(k2z, kZero), op(k4m, kZero)}, {}, {10, 10, 10, 90, 90, 90},
                     {20, 10, 10}),
               100);
     EXPECT_EQ(g.lines(),
@@ -150,14 +150,14 @@ TEST(Completesymmetry, RotationOffTheGrid) {
 
 TEST(Completesymmetry, IncompleteCenteringVectors) {
     Group g;
-    EXPECT_EQ(g.run({{kE, kZero}}, {{0, 0, 0}, {1.0 / 3, 0, 0}}, {10, 10, 10, 90, 90, 90}, {30, 30, 30}), 100);
+    EXPECT_EQ(g.run({op(kE, kZero)}, {{0, 0, 0}, {1.0 / 3, 0, 0}}, {10, 10, 10, 90, 90, 90}, {30, 30, 30}), 100);
     EXPECT_EQ(g.lines(), std::vector<std::string>{"Error, the list of centering vectors is incomplete! Sum of vectors  2 "
                                                   "and  2 was not found in the list."});
 }
 
 TEST(Completesymmetry, IncompleteOperatorList) {
     Group g;
-    EXPECT_EQ(g.run({{kE, kZero}, {kMx, kZero}, {kMy, kZero}}), 100);
+    EXPECT_EQ(g.run({op(kE, kZero), op(kMx, kZero), op(kMy, kZero)}), 100);
     EXPECT_EQ(g.lines(),
               (std::vector<std::string>{
                   "Error, the list of operators is incomplete! Product of operators  2 and  3 was not found in the list.",

@@ -35,7 +35,7 @@ struct Start {
 
 TEST(StartDensity, OneChannelTakesTheRepresentative) {
     Start s;
-    s.st.algorithm = 2;
+    s.st.algorithm = Algorithm::memsys;
     startdensity(s.st);
     ASSERT_EQ(s.st.au.size(), s.st.norb);
     for (int j = 1; j <= s.st.norb; ++j) EXPECT_EQ(s.st.au(j), s.rep(j));
@@ -46,7 +46,7 @@ TEST(StartDensity, OneChannelTakesTheRepresentative) {
 TEST(StartDensity, TwoChannelsStayPositiveAndRestoreTheDensity) {
     Start s;
     s.st.nchan = 2;
-    s.st.algorithm = 1;
+    s.st.algorithm = Algorithm::sakata_sato;
     startdensity(s.st);
     const double c = 0.05 * s.st.capvx;
     ASSERT_EQ(s.st.au.size(), 2 * s.st.norb);
@@ -93,7 +93,7 @@ TEST(GridSetup, ListsReadyForTheIteration) {
     startdensity(x.st);
     calcmodwg(x.st);
     expandrefl(x.st);
-    noregularization(x.st);
+    noregularization(x.st, x.st);
     groupmultiplicities(x.st);
 
     EXPECT_EQ(x.st.normcon, 1);
@@ -119,7 +119,7 @@ TEST(GridSetup, MeminitFromTheInputState) {
         Expansion x({4, 4, 4}, {kInversion}, true);
         x.st.symfile = fixed((x.files.dir / "t.QLsymtb").string(), 264);
         x.st.nchan = nchan;
-        x.st.algorithm = 1;
+        x.st.algorithm = Algorithm::sakata_sato;
         set_refl(x.st, {{{0, 0, 0}, 64, 0, 1}, {{1, 0, 0}, 3, 0, 1}},
                  {{5, 1, {{1, 1, 0}, {0, 1, 1}}}, {7, 1, {{2, 0, 0}}}});
         for (int v = 0; v < x.st.nvoxtot; ++v) x.st.rho(v) = v % 2 ? 1.5 : -0.5;

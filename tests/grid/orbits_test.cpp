@@ -11,28 +11,16 @@
 #include "textio/stop.h"
 
 using namespace quilmo;
-using quilmo_test::Op;
+using quilmo_test::op;
 
 namespace {
 
-const std::vector<double> kE = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-const std::vector<double> kInv = {-1, 0, 0, 0, -1, 0, 0, 0, -1};
+const std::vector<int> kE = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+const std::vector<int> kInv = {-1, 0, 0, 0, -1, 0, 0, 0, -1};
 const std::vector<double> kZero = {0, 0, 0};
 
 // The 48 signed permutation matrices: the point group m-3m.
-std::vector<Op> cubic_group() {
-    std::vector<Op> ops;
-    int perm[3] = {0, 1, 2};
-    do {
-        for (int signs = 0; signs < 8; ++signs) {
-            Op op{std::vector<double>(9, 0.0), kZero};
-            for (int i = 0; i < 3; ++i) op.r[static_cast<std::size_t>(i * 3 + perm[i])] = (signs >> i & 1) ? -1 : 1;
-            ops.push_back(op);
-        }
-    } while (std::next_permutation(perm, perm + 3));
-    std::stable_partition(ops.begin(), ops.end(), [](const Op& o) { return o.r == kE; });
-    return ops;
-}
+std::vector<Operator> cubic_group() { return quilmo_test::signed_permutations(); }
 
 std::string i32(int v) {
     std::string s(4, '\0');
@@ -52,13 +40,13 @@ struct Orbits {
     RunState st;
     std::ostringstream con;
 
-    void setup(const std::vector<Op>& ops, std::vector<int> nvox) {
+    void setup(const std::vector<Operator>& ops, std::vector<int> nvox) {
         quilmo_test::make_crystal(st, con, {10, 10, 10, 90, 90, 90}, nvox);
         quilmo_test::set_symmetry(st, ops);
         int errcd = 0;
         completesymmetry(st, errcd);
         ASSERT_EQ(errcd, 0) << con.str();
-        expandsym(st);
+        expandsym(st, st.sdim);
         discretesym(st);
         st.logfile = fixed((dir / "t.QLlog").string(), 264);
         st.memreflfile = fixed((dir / "t.QLout").string(), 264);
@@ -77,7 +65,7 @@ const std::vector<std::string> kCloseFailure = {"", "Routine rhoMultiplicity:", 
 
 TEST(Rhomultiplicity, IdentityGivesOneOrbitPerVoxel) {
     Orbits o;
-    o.setup({{kE, kZero}}, {2, 2, 2});
+    o.setup({op(kE, kZero)}, {2, 2, 2});
     rhomultiplicity(o.st);
     EXPECT_EQ(o.st.norb, 8);
     EXPECT_EQ(o.table(), (std::vector<int>{1, 0, 1, 1, 1, 2, 1, 3, 1, 4, 1, 5, 1, 6, 1, 7}));
@@ -89,7 +77,7 @@ TEST(Rhomultiplicity, IdentityGivesOneOrbitPerVoxel) {
 
 TEST(Rhomultiplicity, InversionPairsVoxels) {
     Orbits o;
-    o.setup({{kE, kZero}, {kInv, kZero}}, {4, 1, 1});
+    o.setup({op(kE, kZero), op(kInv, kZero)}, {4, 1, 1});
     rhomultiplicity(o.st);
     EXPECT_EQ(o.st.norb, 3);
     EXPECT_EQ(o.table(), (std::vector<int>{1, 0, 2, 1, 3, 1, 2}));
@@ -112,7 +100,7 @@ TEST(Rhomultiplicity, CubicGroupPartitionsTheGrid) {
         EXPECT_EQ(*std::min_element(members.begin(), members.end()), members[0]);
         for (int v : members) ++seen[static_cast<std::size_t>(v)];
         for (int s = 1; s <= 48; ++s) {  // closed under every operator
-            Coord8 img = symop(o.st, s, coordinates(o.st, members[0], 1));
+            Coord8 img = symop(o.st, o.st, s, coordinates(o.st, members[0], 1));
             EXPECT_NE(std::find(members.begin(), members.end(), arraylocation(o.st, img, 1)), members.end());
         }
         t += m + 1;
@@ -127,7 +115,7 @@ std::string fingerprint_words(const std::string& file) { return file.substr(4 + 
 
 TEST(Rhomultiplicity, TableFileRoundTripAndOtherOperatorsComputeAgain) {
     Orbits o;
-    o.setup({{kE, kZero}, {kInv, kZero}}, {4, 1, 1});
+    o.setup({op(kE, kZero), op(kInv, kZero)}, {4, 1, 1});
     o.st.symtabon = true;
     rhomultiplicity(o.st);
     const std::string file = o.dir.read("t.QLsymtb");
@@ -138,7 +126,7 @@ TEST(Rhomultiplicity, TableFileRoundTripAndOtherOperatorsComputeAgain) {
     EXPECT_EQ(file, expected);
 
     // The same operators read the table back without a word.
-    o.setup({{kE, kZero}, {kInv, kZero}}, {4, 1, 1});
+    o.setup({op(kE, kZero), op(kInv, kZero)}, {4, 1, 1});
     o.st.symtabon = false;
     o.st.rhotab.deallocate();
     rhomultiplicity(o.st);
@@ -147,7 +135,7 @@ TEST(Rhomultiplicity, TableFileRoundTripAndOtherOperatorsComputeAgain) {
 
     // Another group on the same grid has other orbits: the table is computed
     // again and, with symtabon, replaces the file.
-    o.setup({{kE, kZero}}, {4, 1, 1});
+    o.setup({op(kE, kZero)}, {4, 1, 1});
     o.st.symtabon = true;
     o.st.rhotab.deallocate();
     rhomultiplicity(o.st);
@@ -163,7 +151,7 @@ TEST(Rhomultiplicity, TableFileRoundTripAndOtherOperatorsComputeAgain) {
     for (int v : {1, 0, 2, 1, 3, 1, 2}) unmarked += record({v});
     o.dir.write("t.QLsymtb", unmarked);
     o.con.str("");
-    o.setup({{kE, kZero}, {kInv, kZero}}, {4, 1, 1});
+    o.setup({op(kE, kZero), op(kInv, kZero)}, {4, 1, 1});
     o.st.rhotab.deallocate();
     rhomultiplicity(o.st);
     EXPECT_EQ(o.con.str(), line + "\n");
@@ -173,7 +161,7 @@ TEST(Rhomultiplicity, TableFileRoundTripAndOtherOperatorsComputeAgain) {
 TEST(Rhomultiplicity, TableOfAnotherGridIsReplaced) {
     Orbits o;
     o.dir.write("t.QLsymtb", record({3, 3, 4, 1, 1, 3, 7}) + record({1}) + record({0}));
-    o.setup({{kE, kZero}}, {4, 2, 1});
+    o.setup({op(kE, kZero)}, {4, 2, 1});
     rhomultiplicity(o.st);
     EXPECT_EQ(o.st.norb, 8);
 
@@ -194,7 +182,7 @@ TEST(Rhomultiplicity, DamagedTableFilesAreComputedAgain) {
     std::string whole;
     {
         Orbits o;
-        o.setup({{kE, kZero}, {kInv, kZero}}, {4, 1, 1});
+        o.setup({op(kE, kZero), op(kInv, kZero)}, {4, 1, 1});
         o.st.symtabon = true;
         rhomultiplicity(o.st);
         whole = o.dir.read("t.QLsymtb");
@@ -219,7 +207,7 @@ TEST(Rhomultiplicity, DamagedTableFilesAreComputedAgain) {
         for (const std::string& file : files) {
             Orbits o;
             o.dir.write("t.QLsymtb", file);
-            o.setup({{kE, kZero}, {kInv, kZero}}, {4, 1, 1});
+            o.setup({op(kE, kZero), op(kInv, kZero)}, {4, 1, 1});
             o.st.symtabon = symtabon;
             ASSERT_NO_THROW(rhomultiplicity(o.st)) << o.con.str();
             EXPECT_EQ(o.table(), (std::vector<int>{1, 0, 2, 1, 3, 1, 2}));

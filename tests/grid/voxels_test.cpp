@@ -66,7 +66,7 @@ TEST(Symop, VoxelUnitOperatorWithTranslation) {
     g.st.rmati(3, 3, 1) = 1;
     g.st.tveci(1, 1) = 4;
     g.st.tveci(3, 1) = 2;
-    Coord8 out = symop(g.st, 1, Coord8{1, 7, 3, 9});
+    Coord8 out = symop(g.st, g.st, 1, Coord8{1, 7, 3, 9});
     EXPECT_EQ(out, (Coord8{-3, 1, 5, 0}));
 }
 

@@ -7,6 +7,7 @@
 #include <complex>
 #include <sstream>
 
+#include "crystal/notation.h"
 #include "import/amplitudes.h"
 #include "import/crystal.h"
 #include "import/grid.h"
@@ -76,7 +77,7 @@ TEST(Merge, EquivalentsTakeTheirPhasesToTheRepresentativeAndAbsencesGo) {
     data.obs.push_back({{0, 3, 0}, 50, 1, 0, 0});
     data.obs.push_back({{0, -3, 0}, 1, 1, 0, 0});
     const quilmo::ReciprocalSymmetry sym(c.group);
-    const auto m = quilmo::merge(data, sym, gemmi::UnitCell(c.cell));
+    const auto m = quilmo::merge(data, sym, gemmi::UnitCell(c.cell.six()));
     ASSERT_EQ(m.unique.size(), 1u);
     const auto& u = m.unique[0];
     EXPECT_EQ(u.count, 4);
@@ -98,7 +99,7 @@ TEST(Merge, EquivalentsTakeTheirPhasesToTheRepresentativeAndAbsencesGo) {
 TEST(Grid, SizesFitTheSymmetryTheResolutionAndSmallPrimes) {
     struct Case {
         std::string hall;
-        std::array<double, 6> cell;
+        quilmo::Cell cell;
         double step;
         std::array<int, 3> hmax, grid;
     };
@@ -114,7 +115,7 @@ TEST(Grid, SizesFitTheSymmetryTheResolutionAndSmallPrimes) {
         {"-I 4ad", {11, 11, 5.5, 90, 90, 90}, 0.25, {6, 6, 4}, {48, 48, 24}},
     };
     for (const Case& c : cases) {
-        const gemmi::GroupOps g = gemmi::symops_from_hall(c.hall.c_str());
+        const quilmo::Group g = quilmo::group_from_hall(c.hall, "t", 1);
         EXPECT_EQ(quilmo::choose_grid(c.cell, c.step, c.hmax, quilmo::grid_rule(g)), c.grid) << c.hall;
     }
 }
@@ -124,26 +125,26 @@ TEST(Grid, SizesFitTheSymmetryTheResolutionAndSmallPrimes) {
 // operators, and the program's group check accepts them on the grid the
 // rule gives, in a cell of the right shape.
 TEST(ProgramOperators, EverySettingReadsBackAndPassesTheProgramsGroupCheck) {
-    const std::array<std::array<double, 6>, 3> cells = {
-        {{10, 10, 10, 90, 90, 90}, {10, 10, 15, 90, 90, 120}, {10, 10, 10, 70, 70, 70}}};
+    const quilmo::Cell cells[] = {
+        {10, 10, 10, 90, 90, 90}, {10, 10, 15, 90, 90, 120}, {10, 10, 10, 70, 70, 70}};
     int settings = 0;
     for (const gemmi::SpaceGroup& sg : gemmi::spacegroup_tables::main) {
-        const gemmi::GroupOps g = sg.operations();
+        const quilmo::Group g = quilmo::group_of(sg.operations());
         std::vector<std::string> ops, centers;
-        for (const gemmi::Op& op : g.sym_ops) {
-            ops.push_back(quilmo::program_operator(op));
+        for (const quilmo::Operator& op : g.ops) {
+            ops.push_back(quilmo::program_words(op));
             double r[9] = {}, t[3] = {};
             quilmo::symmetry(3, quilmo::fixed(ops.back(), quilmo::kLineLen), r, t);
             for (int i = 0; i < 3; ++i) {
-                for (int j = 0; j < 3; ++j) EXPECT_EQ(r[i + 3 * j] * 24, op.rot[i][j]) << sg.hall << " " << ops.back();
-                EXPECT_EQ(std::fmod(t[i] * 24 + 24, 24), (op.tran[i] + 24) % 24) << sg.hall << " " << ops.back();
+                for (int j = 0; j < 3; ++j) EXPECT_EQ(r[i + 3 * j], op.r(i, j)) << sg.hall << " " << ops.back();
+                EXPECT_EQ(t[i], op.wrapped().t(i)) << sg.hall << " " << ops.back();
             }
         }
-        for (const gemmi::Op::Tran& c : g.cen_ops)
-            if (c != gemmi::Op::Tran{0, 0, 0}) centers.push_back(quilmo::program_center(c));
-        const std::array<double, 6>* cell = nullptr;
+        for (const quilmo::Operator& c : g.centering)
+            if (!c.is_identity()) centers.push_back(quilmo::program_center(c));
+        const quilmo::Cell* cell = nullptr;
         for (const auto& c : cells)
-            if (!cell && gemmi::UnitCell(c).is_compatible_with_groupops(g, 1e-6)) cell = &c;
+            if (!cell && gemmi::UnitCell(c.six()).is_compatible_with_groupops(sg.operations(), 1e-6)) cell = &c;
         ASSERT_NE(cell, nullptr) << sg.hall;
         EXPECT_EQ(quilmo::program_symmetry_check(*cell, ops, centers, quilmo::grid_rule(g).divisor), "") << sg.hall;
         ++settings;
@@ -169,7 +170,7 @@ TEST(Phases, CentricPhasesGoToTheirAllowedPairAndAcentricOnesStay) {
         {"-P 2ybc", {1, 2, 3}, 12, 0},         // centrosymmetric: every reflection
     };
     for (const Case& c : cases) {
-        const quilmo::ReciprocalSymmetry sym(gemmi::symops_from_hall(c.hall.c_str()));
+        const quilmo::ReciprocalSymmetry sym(quilmo::group_from_hall(c.hall, "t", 1));
         EXPECT_NEAR(sym.allowed_phase(c.h, c.phase), c.allowed, 1e-12) << c.hall << " " << c.h[0] << c.h[1] << c.h[2];
     }
 }
@@ -179,7 +180,7 @@ TEST(Phases, CentricPhasesGoToTheirAllowedPairAndAcentricOnesStay) {
 TEST(Phases, StructureFactorsZeroBySymmetryVanish) {
     quilmo::Crystal c;
     c.cell = {5.565, 5.565, 4.684, 90, 90, 90};
-    c.group = gemmi::symops_from_hall("P -4 2ab");
+    c.group = quilmo::group_from_hall("P -4 2ab", "t", 1);
     c.model.sites.resize(1);
     c.model.sites[0].fract = {0, 0.5, 0.326};
     c.model.sites[0].element = gemmi::El::C;
@@ -221,7 +222,7 @@ TEST(Resolution, BeyondThePhysicalLimitLeftOutNamedOrRefused) {
     }
     // The possible reflections to a d_min no measurement reaches are
     // estimated, not counted one by one.
-    const quilmo::ReciprocalSymmetry sym(gemmi::symops_from_hall("P 1"));
+    const quilmo::ReciprocalSymmetry sym(quilmo::group_from_hall("P 1", "t", 1));
     EXPECT_TRUE(sym.possible(cell, 0.01).estimated);
     EXPECT_FALSE(sym.possible(cell, 0.5).estimated);
 }

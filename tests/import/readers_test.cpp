@@ -4,8 +4,11 @@
 // reflection loops with A and B.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <cmath>
 
+#include "crystal/notation.h"
 #include "import/cif.h"
 #include "import/elements.h"
 #include "import/hkl.h"
@@ -49,15 +52,15 @@ TEST(ShelxReader, ResFileWithEverythingAReaderMustPassOver) {
     EXPECT_DOUBLE_EQ(c.cell[4], 100);
     EXPECT_EQ(c.cell_source.line, 2);
     // I-centred and centrosymmetric: 1, 2-fold, their inversions; 2 lattice points.
-    EXPECT_EQ(c.group.sym_ops.size(), 4u);
-    EXPECT_EQ(c.group.cen_ops.size(), 2u);
+    EXPECT_EQ(c.group.ops.size(), 4u);
+    EXPECT_EQ(c.group.centering.size(), 2u);
     EXPECT_TRUE(c.group.is_centrosymmetric());
-    EXPECT_EQ(c.group.sym_ops[1].triplet(), "-x+1/2,y,-z");
+    EXPECT_EQ(quilmo::triplet(c.group.ops[1], quilmo::TripletStyle::cif), "-x+1/2,y,-z");
     // The long form's f(0) = a1 + a2 + a3 + a4 + c counts for iron.
-    EXPECT_EQ(quilmo::composition_text(c.composition, false), "C16 N8 Fe4");
-    EXPECT_EQ(quilmo::composition_text(c.composition, true), "C4 N2 Fe");
-    EXPECT_DOUBLE_EQ(c.composition.z, 4);
-    EXPECT_NEAR(c.composition.electrons, 16 * 6 + 8 * 7 + 4 * 25.9904, 1e-9);
+    EXPECT_EQ(quilmo::composition_text(c.contents, false), "C16 N8 Fe4");
+    EXPECT_EQ(quilmo::composition_text(c.contents, true), "C4 N2 Fe");
+    EXPECT_DOUBLE_EQ(c.contents.composition.z, 4);
+    EXPECT_NEAR(c.contents.electrons, 16 * 6 + 8 * 7 + 4 * 25.9904, 1e-9);
     // Atoms: no Q-peaks, fixed values, free variables, riding hydrogen.
     ASSERT_EQ(c.model.sites.size(), 4u);
     const auto& fe = c.model.sites[0];
@@ -136,8 +139,8 @@ TEST(CifReader, ModelWithUncertaintiesIdColumnsAndAnisotropicAtoms) {
     EXPECT_DOUBLE_EQ(c.cell[4], 102.984);
     EXPECT_EQ(c.group.order(), 2);
     EXPECT_EQ(c.group_source.line, 15);
-    EXPECT_DOUBLE_EQ(c.composition.electrons, 364);
-    EXPECT_EQ(quilmo::composition_text(c.composition, true), "C12 H22 O11");
+    EXPECT_DOUBLE_EQ(c.contents.electrons, 364);
+    EXPECT_EQ(quilmo::composition_text(c.contents, true), "C12 H22 O11");
     ASSERT_EQ(c.model.sites.size(), 2u);
     EXPECT_DOUBLE_EQ(c.model.sites[0].aniso.u23, -0.002);
     EXPECT_NEAR(c.model.sites[0].u_iso, quilmo::u_equivalent(c.model.sites[0].aniso, c.cell), 1e-15);
@@ -167,7 +170,7 @@ TEST(CifReader, SymmetryFromHallOrHermannMauguinSymbolOrTableNumber) {
     for (const Case& k : cases) {
         const Crystal c = quilmo::read_cif_crystal(cell + k.items, "t.cif");
         EXPECT_EQ(c.group.order(), k.order) << k.items;
-        EXPECT_EQ(static_cast<int>(c.group.cen_ops.size()), k.centering) << k.items;
+        EXPECT_EQ(static_cast<int>(c.group.centering.size()), k.centering) << k.items;
         EXPECT_EQ(c.group.is_centrosymmetric(), k.centro) << k.items;
         EXPECT_EQ(c.group_source.line, 8) << k.items;
     }
@@ -259,11 +262,43 @@ TEST(Readers, RefuseNumbersThatNoCrystalOrMeasurementHas) {
 // Counts as the program's composition keyword reads them: no exponent, no
 // zero; deuterium counted as hydrogen.
 TEST(Composition, CountsInDigitsAndPointAndDeuteriumAsHydrogen) {
-    quilmo::Composition c;
-    c.per_cell = quilmo::parse_formula("D2 O C0.000000004 Cl0.0833333 Na12345.67 K1000000", "t.cif", 1);
-    c.z = 4;
+    quilmo::Contents c;
+    c.composition = quilmo::parse_formula("D2 O C0.000000004 Cl0.0833333 Na12345.67 K1000000", "t.cif", 1);
+    c.composition.z = 4;
+    for (quilmo::Constituent& a : c.composition.atoms) a.count /= 4;
     EXPECT_EQ(quilmo::composition_text(c, true), "H0.5 O0.25 Cl0.02083 Na3086 K250000");
     EXPECT_EQ(quilmo::composition_text(c, false), "H2 O Cl0.08333 Na12346 K1000000");
+}
+
+// Every element and isotope that a structure file may name and the importer
+// accepts, in either case, becomes contents that the program's composition
+// keyword reads with the same electrons.
+TEST(Composition, EveryElementTheImporterAcceptsIsOneTheProgramReads) {
+    int accepted = 0;
+    for (const quilmo::Element& e : quilmo::elements()) {
+        std::string upper = e.symbol;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (const std::string& name : {std::string(e.symbol), upper, upper + "1", std::string(e.symbol) + "+"}) {
+            const quilmo::Element* named = nullptr;
+            try {
+                named = &quilmo::element_named(name, "t.ins", 1);
+            } catch (const quilmo::RunStop&) {
+                continue;
+            }
+            ++accepted;
+            quilmo::Contents c;
+            c.composition.atoms.push_back({named, 2});
+            c.composition.z = 4;
+            quilmo::Composition read;
+            std::string error;
+            const std::string line = quilmo::composition_text(c, true) + " Z 4";
+            ASSERT_TRUE(quilmo::parse_composition(line, read, error)) << name << ": " << line << ": " << error;
+            EXPECT_EQ(read.electrons(), c.composition.electrons()) << name;
+            EXPECT_EQ(read.atoms[0].element->z, e.z) << name;
+        }
+    }
+    // H to Cf and the hydrogen isotopes, in four spellings each.
+    EXPECT_EQ(accepted, 4 * (98 + 2));
 }
 
 }  // namespace

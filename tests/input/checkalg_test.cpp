@@ -19,7 +19,7 @@ const char* kLogError = "Error reading algorithmic settings!\r\n";
 TEST(CheckAlg, SakataSatoDefaultsAndValues) {
     InputRun plain = with_algorithm("S-S");
     ASSERT_FALSE(plain.stopped);
-    EXPECT_EQ(plain.st.algorithm, 1);
+    EXPECT_EQ(plain.st.algorithm, quilmo::Algorithm::sakata_sato);
     EXPECT_DOUBLE_EQ(plain.st.lambda, 0);
     EXPECT_DOUBLE_EQ(plain.st.aim, 1.0);
     InputRun automatic = with_algorithm("S-S AUTO 1.5");
@@ -46,7 +46,7 @@ TEST(CheckAlg, SakataSatoErrors) {
 TEST(CheckAlg, MemSysValues) {
     InputRun ok = with_algorithm("MEMSys 4 1 1.0 1.0 1.0");
     ASSERT_FALSE(ok.stopped) << ok.out();
-    EXPECT_EQ(ok.st.algorithm, 2);
+    EXPECT_EQ(ok.st.algorithm, quilmo::Algorithm::memsys);
     EXPECT_DOUBLE_EQ(ok.st.utol, 1.0);
     InputRun defaults = with_algorithm("MEMSys");
     ASSERT_FALSE(defaults.stopped);
@@ -84,7 +84,7 @@ TEST(CheckAlg, NameMustStandFirst) {
 TEST(CheckAlg, DualTakesAnOptionalAim) {
     InputRun plain = with_algorithm("DUAL");
     ASSERT_FALSE(plain.stopped) << plain.out();
-    EXPECT_EQ(plain.st.algorithm, 3);
+    EXPECT_EQ(plain.st.algorithm, quilmo::Algorithm::dual);
     EXPECT_DOUBLE_EQ(plain.st.aim, 1.0);
     InputRun aim = with_algorithm("DUAL 0.8");
     ASSERT_FALSE(aim.stopped) << aim.out();
@@ -110,7 +110,7 @@ TEST(CheckAlg, OnlyForMaximumEntropyRuns) {
     std::string in = replaced(base_input(), "algorithm S-S", "algorithm nonsense");
     InputRun cf(in + "perform CF\ndelta AUTO\n");
     EXPECT_FALSE(cf.stopped) << cf.out();
-    EXPECT_EQ(cf.st.algorithm, 0);
+    EXPECT_EQ(cf.st.algorithm, quilmo::Algorithm::none);
 }
 
 TEST(AfterPass1, DimensionsAndConstraintOrder) {

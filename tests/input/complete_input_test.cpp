@@ -57,7 +57,7 @@ TEST(CompleteInput, FillsTheRunState) {
     EXPECT_EQ(trim(s.title), "Test crystal, MEM run");
     EXPECT_TRUE(s.performmem);
     EXPECT_TRUE(s.centro);
-    EXPECT_EQ(s.algorithm, 1);
+    EXPECT_EQ(s.algorithm, quilmo::Algorithm::sakata_sato);
     EXPECT_EQ(trim(s.spacegrp), "P 42/m n m");
     EXPECT_EQ(trim(s.outrhotype), "QLascii");
     EXPECT_DOUBLE_EQ(s.cell(3), 2.96);

@@ -24,7 +24,7 @@ TEST(Perform, DefaultIsAMaximumEntropyRun) {
     EXPECT_TRUE(r.st.performmem);
     EXPECT_FALSE(r.st.flipcharge);
     EXPECT_FALSE(r.st.fourier);
-    EXPECT_EQ(r.st.algorithm, 1);
+    EXPECT_EQ(r.st.algorithm, quilmo::Algorithm::sakata_sato);
 }
 
 TEST(Perform, ChargeFlippingNeedsDeltaButNotTheMemKeywords) {

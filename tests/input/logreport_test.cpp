@@ -9,15 +9,15 @@
 #include "textio/stop.h"
 
 using namespace quilmo;
-using quilmo_test::Op;
+using quilmo_test::op;
 
 namespace {
 
 const std::vector<double> kZero = {0, 0, 0};
-const std::vector<Op> kC2m = {{{1, 0, 0, 0, 1, 0, 0, 0, 1}, kZero},
-                              {{-1, 0, 0, 0, 1, 0, 0, 0, -1}, kZero},
-                              {{-1, 0, 0, 0, -1, 0, 0, 0, -1}, kZero},
-                              {{1, 0, 0, 0, -1, 0, 0, 0, 1}, kZero}};
+const std::vector<Operator> kC2m = {op({1, 0, 0, 0, 1, 0, 0, 0, 1}, kZero),
+                              op({-1, 0, 0, 0, 1, 0, 0, 0, -1}, kZero),
+                              op({-1, 0, 0, 0, -1, 0, 0, 0, -1}, kZero),
+                              op({1, 0, 0, 0, -1, 0, 0, 0, 1}, kZero)};
 
 std::string fmt(const char* f, double a, double b, double c, double d) {
     char buf[64];
@@ -45,9 +45,10 @@ struct Report {
     RunState st;
     std::ostringstream con;
 
-    explicit Report(const std::vector<Op>& ops = kC2m, int tests = 0) {
+    explicit Report(const std::vector<Operator>& ops = kC2m, int tests = 0) {
         quilmo_test::make_crystal(st, con, {10, 12, 8, 90, 100, 90}, {16, 16, 8});
-        quilmo_test::set_symmetry(st, ops, {{0, 0, 0}, {0.5, 0.5, 0}}, tests);
+        const auto cut = ops.end() - tests;
+        quilmo_test::set_symmetry(st, {ops.begin(), cut}, {{0, 0, 0}, {0.5, 0.5, 0}}, {cut, ops.end()});
         st.title = fixed("Test run", 132);
         st.filebase = 5;
         st.inputfile = fixed((dir / "test.Quilmo").string(), 264);
@@ -57,7 +58,7 @@ struct Report {
         st.spacegrp = fixed("C 2/m", 132);
         st.charge = 100.5;
         st.initrhotype = fixed("flat", 264);
-        st.algorithm = 1;
+        st.algorithm = Algorithm::sakata_sato;
         st.aim = 1.0;
         st.modwgkey = fixed("F2", 132);
         st.centro = true;
@@ -89,8 +90,7 @@ void expect_crlf(const std::string& text) {
 
 // The rows of the eight operators of C 2/m after the centering is applied.
 double rot(int p, int i, int j) {
-    const Op& op = kC2m[static_cast<std::size_t>((p - 1) % 4)];
-    return op.r[static_cast<std::size_t>((i - 1) * 3 + j - 1)];
+    return kC2m[static_cast<std::size_t>((p - 1) % 4)].r(i - 1, j - 1);
 }
 double tra(int p, int i) { return p > 4 && i < 3 ? 0.5 : 0.0; }
 
@@ -203,7 +203,7 @@ TEST(Writelogfiles, PrimitiveRunWithoutGroupsOrExtras) {
     Report r;
     r.st.ggroups = 0, r.st.sec.g = r.st.sec.extra = {};  // neither block in the input
     r.st.centro = false;
-    r.st.algorithm = 2, r.st.method[0] = 4, r.st.nrand = 1, r.st.rate = 1, r.st.utol = 0.05f;
+    r.st.algorithm = Algorithm::memsys, r.st.method[0] = 4, r.st.nrand = 1, r.st.rate = 1, r.st.utol = 0.05f;
     writelogfiles(r.st);
     const auto log = r.lines("test.QLlog");
     const std::vector<std::string> tail = {"", "", "", " No G-constraints found!", "", "",
@@ -218,7 +218,7 @@ TEST(Writelogfiles, PrimitiveRunWithoutGroupsOrExtras) {
 }
 
 TEST(Writelogfiles, TestOperatorOffTheGridStopsBeforeAnyReport) {
-    Report r({kC2m[0], kC2m[1], kC2m[2], kC2m[3], {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {1.0 / 3, 0, 0}}}, 1);
+    Report r({kC2m[0], kC2m[1], kC2m[2], kC2m[3], op({1, 0, 0, 0, 1, 0, 0, 0, 1}, {1.0 / 3, 0, 0})}, 1);
     EXPECT_THROW(writelogfiles(r.st), RunStop);
     EXPECT_EQ(r.dir.read("test.QLlog"), "");
     EXPECT_FALSE(r.dir.exists("test.QLout"));

@@ -6,26 +6,26 @@
 #include "textio/stop.h"
 
 using namespace quilmo;
-using quilmo_test::Op;
+using quilmo_test::op;
 
 namespace {
 
-const Op kE = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}};
-const Op kInv = {{-1, 0, 0, 0, -1, 0, 0, 0, -1}, {0, 0, 0}};
+const Operator kE = op({1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0});
+const Operator kInv = op({-1, 0, 0, 0, -1, 0, 0, 0, -1}, {0, 0, 0});
 
 // The run state as the second reading pass leaves it.
 struct AfterRead {
     quilmo_test::TempDir dir;
     RunState st;
     std::ostringstream con;
-    AfterRead(std::vector<double> cell, std::vector<int> nvox, std::vector<Op> ops) {
+    AfterRead(std::vector<double> cell, std::vector<int> nvox, std::vector<Operator> ops) {
         quilmo_test::make_crystal(st, con, cell, nvox);
         quilmo_test::set_symmetry(st, ops);
         st.logfile = fixed((dir / "t.QLlog").string(), 264);
         st.memreflfile = fixed((dir / "t.QLout").string(), 264);
         st.initrhotype = fixed("flat", 264);
         st.charge = 98.304;
-        st.algorithm = 1;
+        st.algorithm = Algorithm::sakata_sato;
         st.refl.allocate(1, 1);
         st.log.open(quilmo::trim(st.logfile), TextOut::Mode::Append);
     }

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "crystal/operator.h"
 #include "input/input_run.h"
 #include "input/reader.h"
 
@@ -13,16 +14,16 @@ using quilmo_test::replaced;
 
 namespace {
 
-struct Op {
-    std::vector<double> m, t;
-    double r(int i, int j) const { return m[static_cast<std::size_t>((i - 1) + n * (j - 1))]; }
-    int n;
-};
-
-Op parse(int n, const std::string& text) {
-    Op op{std::vector<double>(static_cast<std::size_t>(n * n)), std::vector<double>(static_cast<std::size_t>(n)), n};
-    symmetry(n, fixed(text, kLineLen), op.m.data(), op.t.data());
-    return op;
+// The reader's arrays (column-major rotation, translation) as an exact
+// operator; the test fails where they hold none.
+Operator parse(int n, const std::string& text) {
+    std::vector<double> m(static_cast<std::size_t>(n * n)), t(static_cast<std::size_t>(n));
+    symmetry(n, fixed(text, kLineLen), m.data(), t.data());
+    const auto op = operator_of(
+        n, [&](int i, int j) { return m[static_cast<std::size_t>(i + n * j)]; },
+        [&](int i) { return t[static_cast<std::size_t>(i)]; });
+    EXPECT_TRUE(op) << text;
+    return op ? *op : Operator::identity(n);
 }
 
 std::string stop_of(int n, const std::string& text) {
@@ -35,37 +36,37 @@ std::string stop_of(int n, const std::string& text) {
 }
 
 TEST(Operator, RowsColumnsAndTranslations) {
-    Op op = parse(3, "-x1 -x2 x3+1/2");
+    const Operator op = parse(3, "-x1 -x2 x3+1/2");
+    EXPECT_EQ(op.r(0, 0), -1);
     EXPECT_EQ(op.r(1, 1), -1);
-    EXPECT_EQ(op.r(2, 2), -1);
-    EXPECT_EQ(op.r(3, 3), 1);
-    EXPECT_EQ(op.r(1, 2), 0);
-    EXPECT_DOUBLE_EQ(op.t[2], 0.5);
-    EXPECT_DOUBLE_EQ(op.t[0], 0.0);
+    EXPECT_EQ(op.r(2, 2), 1);
+    EXPECT_EQ(op.r(0, 1), 0);
+    EXPECT_DOUBLE_EQ(op.t(2), 0.5);
+    EXPECT_DOUBLE_EQ(op.t(0), 0.0);
 
-    Op s4 = parse(4, "x1-x4+1/3\t2x2  x2-3x1 -x4-1/4 ignored");
-    EXPECT_EQ(s4.r(1, 1), 1);
-    EXPECT_EQ(s4.r(1, 4), -1);
-    EXPECT_DOUBLE_EQ(s4.t[0], 1.0 / 3.0);
-    EXPECT_EQ(s4.r(2, 2), 2);
-    EXPECT_EQ(s4.r(3, 1), -3);
-    EXPECT_EQ(s4.r(3, 2), 1);
-    EXPECT_DOUBLE_EQ(s4.t[3], -0.25);
+    const Operator s4 = parse(4, "x1-x4+1/3\t2x2  x2-3x1 -x4-1/4 ignored");
+    EXPECT_EQ(s4.r(0, 0), 1);
+    EXPECT_EQ(s4.r(0, 3), -1);
+    EXPECT_DOUBLE_EQ(s4.t(0), 1.0 / 3.0);
+    EXPECT_EQ(s4.r(1, 1), 2);
+    EXPECT_EQ(s4.r(2, 0), -3);
+    EXPECT_EQ(s4.r(2, 1), 1);
+    EXPECT_DOUBLE_EQ(s4.t(3), -0.25);
 }
 
 TEST(Operator, FractionAtTheEndOfTheLine) {
     // The line ends right after the denominator: the padding delimits it.
-    EXPECT_DOUBLE_EQ(parse(3, "x1 x2 x3+1/2").t[2], 0.5);
-    EXPECT_DOUBLE_EQ(parse(3, "x1 x2 1/6+x3").t[2], 1.0 / 6.0);
+    EXPECT_DOUBLE_EQ(parse(3, "x1 x2 x3+1/2").t(2), 0.5);
+    EXPECT_DOUBLE_EQ(parse(3, "x1 x2 1/6+x3").t(2), 1.0 / 6.0);
     const std::string wide = "x1 x2" + std::string(kLineLen - 12, ' ') + "x3+1/2";
     ASSERT_EQ(wide.size(), kLineLen - 1);
-    EXPECT_DOUBLE_EQ(parse(3, wide).t[2], 0.5);
+    EXPECT_DOUBLE_EQ(parse(3, wide).t(2), 0.5);
 }
 
 TEST(Operator, DecimalTranslationsKeepTheirSign) {
-    EXPECT_DOUBLE_EQ(parse(3, "x1 x2 x3+0.25").t[2], 0.25);
-    EXPECT_DOUBLE_EQ(parse(3, "x1-0.25 x2 x3").t[0], -0.25);
-    EXPECT_DOUBLE_EQ(parse(3, "x1 x2+.5 x3").t[1], 0.5);
+    EXPECT_DOUBLE_EQ(parse(3, "x1 x2 x3+0.25").t(2), 0.25);
+    EXPECT_DOUBLE_EQ(parse(3, "x1-0.25 x2 x3").t(0), -0.25);
+    EXPECT_DOUBLE_EQ(parse(3, "x1 x2+.5 x3").t(1), 0.5);
 }
 
 TEST(Operator, StopsOfTheOperatorSyntax) {

@@ -98,7 +98,7 @@ struct MemSetup {
     // F at the members of p of an orbit density (the difference of the
     // channels).
     std::vector<double> members(const DualProblem& p, const std::vector<double>& rho) {
-        expandsf(st, rho.data());
+        expandsf(st, rho.data(), st.nthreads);
         fft(st, 1);
         return dual_members(st, p);
     }

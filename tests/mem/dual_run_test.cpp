@@ -11,6 +11,7 @@
 #include "mem/fixture.h"
 #include "mem/rfactor.h"
 #include "support/e2e.h"
+#include "support/run_state.h"
 #include "textio/stop.h"
 
 using namespace quilmo;
@@ -30,7 +31,7 @@ struct DualRun {
     explicit DualRun(double aim) {
         memtest::tiny_grid(st, 4, 4, 4, 64.0);
         st.con = &con;
-        st.algorithm = 3;
+        st.algorithm = Algorithm::dual;
         st.filetitle = fixed((dir / "run").string(), kNameLen);
         st.filebase = idel(st.filetitle) + 1;
         st.logfile = fixed((dir / "run.QLlog").string(), kNameLen);
@@ -38,12 +39,7 @@ struct DualRun {
         st.comfile = fixed((dir / "run.QLcom").string(), kNameLen);
         st.outrhotype = fixed("QLascii", kNameLen);
         st.outrhofile = fixed((dir / "final.asc").string(), kNameLen);
-        st.ncellpar = 6;
-        st.cellcon = 7;
-        st.cell.allocate(1, 7);
-        for (int k = 1; k <= 3; ++k) st.cell(k) = 10;
-        for (int k = 4; k <= 6; ++k) st.cell(k) = 90;
-        st.cell(7) = 1000;
+        quilmo_test::set_cell(st, {10, 10, 10, 90, 90, 90});
         dir.write("run.QLlog", "");
         fftinit(st);
 

@@ -212,7 +212,7 @@ struct SolveCase : DualCase {
 
     // F at the constraints of an orbit density.
     std::vector<double> transform(const std::vector<double>& au) {
-        expandsf(st, au.data());
+        expandsf(st, au.data(), st.nthreads);
         fft(st, 1);
         return dual_members(st, p);
     }

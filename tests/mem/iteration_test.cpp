@@ -12,6 +12,7 @@
 #include "mem/fixture.h"
 #include "mem/rfactor.h"
 #include "support/e2e.h"
+#include "support/run_state.h"
 #include "textio/stop.h"
 
 using namespace quilmo;
@@ -31,7 +32,7 @@ struct MemRun {
     MemRun(double lambda, double aim) {
         memtest::tiny_grid(st, 4, 4, 4, 64.0);
         st.con = &con;
-        st.algorithm = 1;
+        st.algorithm = Algorithm::sakata_sato;
         st.filetitle = fixed((dir / "run").string(), 264);
         st.filebase = idel(st.filetitle) + 1;
         st.logfile = fixed((dir / "run.QLlog").string(), 264);
@@ -256,12 +257,7 @@ TEST(Mem, DensityCommandWritesTheCurrentDensityAndKeepsTheOutputName) {
     r.st.maxcycles = 1;
     r.st.outrhotype = fixed("QLascii", 264);
     r.st.outrhofile = fixed("final.asc", 264);
-    r.st.ncellpar = 6;
-    r.st.cellcon = 7;
-    r.st.cell.allocate(1, 7);
-    for (int k = 1; k <= 3; ++k) r.st.cell(k) = 10;
-    for (int k = 4; k <= 6; ++k) r.st.cell(k) = 90;
-    r.st.cell(7) = 1000;
+    quilmo_test::set_cell(r.st, {10, 10, 10, 90, 90, 90});
     const std::string mid = (r.dir / "mid.asc").string();
     // Quoted: in a list-directed value a slash would end the list.
     r.dir.write("run.QLcom", "DENSITY '" + mid + "'\n");
@@ -292,11 +288,7 @@ TEST(Mem, DensityCommandNamesTheWholeRestOfTheLine) {
         MemRun r(0.5, 1.0);
         r.st.maxcycles = 1;
         r.st.outrhotype = fixed("QLascii", 264);
-        r.st.ncellpar = 6;
-        r.st.cellcon = 7;
-        r.st.cell.allocate(1, 7);
-        for (int k = 1; k <= 6; ++k) r.st.cell(k) = k <= 3 ? 10 : 90;
-        r.st.cell(7) = 1000;
+        quilmo_test::set_cell(r.st, {10, 10, 10, 90, 90, 90});
         std::filesystem::create_directories(r.dir / "sub");
         // Absolute names, as the program's working directory is elsewhere.
         std::string value = c.value;

@@ -2,6 +2,8 @@
 // and the SHELX file itself as a refinement program reads it.
 #include <gtest/gtest.h>
 
+#include "crystal/latt.h"
+#include "crystal/notation.h"
 #include "gauss_map.h"
 #include "peaks/composition.h"
 #include "peaks/peakfiles.h"
@@ -9,45 +11,17 @@
 
 using namespace quilmo;
 using quilmo_test::GaussCrystal;
-using quilmo_test::Op;
+using quilmo_test::op;
 
 namespace {
 
 const std::vector<double> kZero = {0, 0, 0};
 
-TEST(Composition, FormulasAndWhatIsWrongWithThem) {
-    struct Case {
-        const char* text;
-        std::vector<std::pair<int, double>> atoms;
-        double z;
-        const char* error;
-    };
-    const Case cases[] = {
-        {"C12 H22 O11", {{6, 12}, {1, 22}, {8, 11}}, 0, ""},
-        {"C12H22O11 Z 2", {{6, 12}, {1, 22}, {8, 11}}, 2, ""},
-        {"Na Cl Z=4", {{11, 1}, {17, 1}}, 4, ""},
-        {"Cl2 C1.5 Zn", {{17, 2}, {6, 1.5}, {30, 1}}, 0, ""},
-        {"C12 Xx2", {}, 0, "unknown element Xx"},
-        {"c12", {}, 0, "\"c\" does not start an element symbol"},
-        {"C0", {}, 0, "the count of C must be positive"},
-        {"C2 Z", {}, 0, "Z must be followed by the number of formula units per cell"},
-        {"C2 Z 2 O", {}, 0, "nothing may follow the number of formula units"},
-        {"  ", {}, 0, "no element given"},
-    };
-    for (const Case& c : cases) {
-        Composition comp;
-        std::string error;
-        const bool ok = parse_composition(c.text, comp, error);
-        EXPECT_EQ(ok, std::string(c.error).empty()) << c.text;
-        EXPECT_EQ(error, c.error) << c.text;
-        if (!ok) continue;
-        EXPECT_EQ(comp.atoms, c.atoms) << c.text;
-        EXPECT_EQ(comp.z, c.z) << c.text;
-    }
+TEST(Composition, FormulaUnitsGivenFromTheElectronsOrOnePerGeneralPosition) {
     Composition sucrose;
     std::string error;
     ASSERT_TRUE(parse_composition("C12 H22 O11", sucrose, error));
-    EXPECT_EQ(formula_electrons(sucrose), 182);
+    EXPECT_EQ(sucrose.electrons(), 182);
     EXPECT_EQ(formula_units(sucrose, 364, 2), 2);
     EXPECT_EQ(formula_units(sucrose, 0, 4), 4);
     sucrose.z = 3;
@@ -138,50 +112,36 @@ TEST(Composition, ElementsWithinTheCountsByHeightElectronsAndBonds) {
     }
 }
 
-std::vector<Op> ops(std::initializer_list<std::pair<std::vector<double>, std::vector<double>>> list) {
-    std::vector<Op> out;
-    for (const auto& [r, t] : list) out.push_back({r, t});
-    return out;
-}
-
-const std::vector<double> kE = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-const std::vector<double> kInv = {-1, 0, 0, 0, -1, 0, 0, 0, -1};
-const std::vector<double> k2y = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
-const std::vector<double> kMy = {1, 0, 0, 0, -1, 0, 0, 0, 1};
+const std::vector<int> kE = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+const std::vector<int> kInv = {-1, 0, 0, 0, -1, 0, 0, 0, -1};
+const std::vector<int> k2y = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
+const std::vector<int> kMy = {1, 0, 0, 0, -1, 0, 0, 0, 1};
 
 TEST(ShelxSymmetry, LatticeTypeSignAndTheOperatorsLeftToName) {
     struct Case {
         const char* name;
         std::vector<double> cell;
         std::vector<int> nvox;
-        std::vector<Op> ops;
+        std::vector<Operator> ops;
         std::vector<std::vector<double>> centers;
         int latt;
         std::vector<std::string> symm;
     };
-    std::vector<Op> m3m;
-    const int perms[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-    for (const auto& p : perms)
-        for (int signs = 0; signs < 8; ++signs) {
-            Op op{std::vector<double>(9, 0.0), kZero};
-            for (int i = 0; i < 3; ++i)
-                op.r[static_cast<std::size_t>(3 * i + p[i])] = (signs >> i & 1) ? -1 : 1;
-            m3m.push_back(op);
-        }
+    const std::vector<Operator> m3m = quilmo_test::signed_permutations();
     const std::vector<double> mono = {7, 8, 9, 90, 100, 90};
     const Case cases[] = {
-        {"P2_1", mono, {8, 8, 8}, ops({{kE, kZero}, {k2y, {0, 0.5, 0}}}), {}, -1, {"-X, 0.5+Y, -Z"}},
+        {"P2_1", mono, {8, 8, 8}, {op(kE, kZero), op(k2y, {0, 0.5, 0})}, {}, -1, {"-X, 0.5+Y, -Z"}},
         {"P2_1/c",
          mono,
          {8, 8, 8},
-         ops({{kE, kZero}, {k2y, {0, 0.5, 0.5}}, {kInv, kZero}, {kMy, {0, 0.5, 0.5}}}),
+         {op(kE, kZero), op(k2y, {0, 0.5, 0.5}), op(kInv, kZero), op(kMy, {0, 0.5, 0.5})},
          {},
          1,
          {"-X, 0.5+Y, 0.5-Z"}},
         {"C2/c",
          mono,
          {8, 8, 8},
-         ops({{kE, kZero}, {k2y, {0, 0, 0.5}}, {kInv, kZero}, {kMy, {0, 0, 0.5}}}),
+         {op(kE, kZero), op(k2y, {0, 0, 0.5}), op(kInv, kZero), op(kMy, {0, 0, 0.5})},
          {{0, 0, 0}, {0.5, 0.5, 0}},
          7,
          {"-X, Y, 0.5-Z"}},
@@ -189,14 +149,14 @@ TEST(ShelxSymmetry, LatticeTypeSignAndTheOperatorsLeftToName) {
         {"P-1 with the centre at 1/4 1/4 1/4",
          mono,
          {8, 8, 8},
-         ops({{kE, kZero}, {kInv, {0.5, 0.5, 0.5}}}),
+         {op(kE, kZero), op(kInv, {0.5, 0.5, 0.5})},
          {},
          -1,
          {"0.5-X, 0.5-Y, 0.5-Z"}},
         {"R3, hexagonal axes",
          {10, 10, 12, 90, 90, 120},
          {12, 12, 12},
-         ops({{kE, kZero}, {{0, -1, 0, 1, -1, 0, 0, 0, 1}, kZero}, {{-1, 1, 0, -1, 0, 0, 0, 0, 1}, kZero}}),
+         {op(kE, kZero), op({0, -1, 0, 1, -1, 0, 0, 0, 1}, kZero), op({-1, 1, 0, -1, 0, 0, 0, 0, 1}, kZero)},
          {{0, 0, 0}, {2.0 / 3, 1.0 / 3, 1.0 / 3}, {1.0 / 3, 2.0 / 3, 2.0 / 3}},
          -3,
          {"-Y, X-Y, Z", "-X+Y, -X, Z"}},
@@ -205,15 +165,15 @@ TEST(ShelxSymmetry, LatticeTypeSignAndTheOperatorsLeftToName) {
         GaussCrystal g(c.cell, c.nvox, c.ops, c.centers);
         ASSERT_EQ(g.errcd, 0) << c.name << g.con.str();
         const Frame f = frame_of(g.st);
-        const ShelxSymmetry s = shelx_symmetry(f);
+        const ShelxSymmetry s = shelx_symmetry(f.ops);
         EXPECT_EQ(s.latt, c.latt) << c.name;
         std::vector<std::string> symm;
-        for (int q : s.symm) symm.push_back(triplet(f.ops[static_cast<std::size_t>(q)], true));
+        for (const Operator& o : s.symm) symm.push_back(triplet(o, TripletStyle::shelx));
         EXPECT_EQ(symm, c.symm) << c.name;
     }
     GaussCrystal fm3m({5.64, 5.64, 5.64, 90, 90, 90}, {24, 24, 24}, m3m,
                       {{0, 0, 0}, {0, 0.5, 0.5}, {0.5, 0, 0.5}, {0.5, 0.5, 0}});
-    const ShelxSymmetry s = shelx_symmetry(frame_of(fm3m.st));
+    const ShelxSymmetry s = shelx_symmetry(frame_of(fm3m.st).ops);
     EXPECT_EQ(s.latt, 4);
     EXPECT_EQ(s.symm.size(), 23u);
 }
@@ -223,7 +183,7 @@ TEST(ShelxSymmetry, LatticeTypeSignAndTheOperatorsLeftToName) {
 struct SmallModel {
     GaussCrystal g{{7, 8, 9, 90, 100, 90},
                    {8, 8, 8},
-                   ops({{kE, kZero}, {k2y, {0, 0.5, 0.5}}, {kInv, kZero}, {kMy, {0, 0.5, 0.5}}})};
+                   {op(kE, kZero), op(k2y, {0, 0.5, 0.5}), op(kInv, kZero), op(kMy, {0, 0.5, 0.5})}};
     Frame f = frame_of(g.st);
     PeakTable t;
     ModelInfo m;

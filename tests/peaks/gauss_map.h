@@ -26,12 +26,12 @@ struct GaussCrystal {
     std::ostringstream con;
     int errcd = 0;
 
-    GaussCrystal(std::vector<double> cell, std::vector<int> nvox, const std::vector<Op>& ops,
+    GaussCrystal(std::vector<double> cell, std::vector<int> nvox, const std::vector<Operator>& ops,
                  std::vector<std::vector<double>> centers = {}) {
         make_crystal(st, con, cell, nvox);
         set_symmetry(st, ops, centers);
         quilmo::completesymmetry(st, errcd);
-        quilmo::expandsym(st);
+        quilmo::expandsym(st, st.sdim);
         quilmo::discretesym(st);
         st.capvx = st.cell(st.cellcon) / st.nvoxtot;
     }
@@ -39,7 +39,7 @@ struct GaussCrystal {
     // The distinct images of x in the cell.
     std::vector<quilmo::Vec3> images(const quilmo::Frame& f, const quilmo::Vec3& x) const {
         std::vector<quilmo::Vec3> out;
-        for (const quilmo::SymOp& op : f.ops) {
+        for (const quilmo::Operator& op : f.ops) {
             const quilmo::Vec3 y = quilmo::in_cell(quilmo::image(op, x));
             bool seen = false;
             for (const auto& z : out) seen = seen || quilmo::length(f, quilmo::wrapped(y, z)) < 1e-6;

@@ -17,32 +17,21 @@
 using namespace quilmo;
 using quilmo_test::GaussAtom;
 using quilmo_test::GaussCrystal;
-using quilmo_test::Op;
+using quilmo_test::op;
 
 namespace {
 
 const std::vector<double> kZero = {0, 0, 0};
 
-std::vector<Op> p21c() {
-    return {{{1, 0, 0, 0, 1, 0, 0, 0, 1}, kZero},
-            {{-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0, 0.5, 0.5}},
-            {{-1, 0, 0, 0, -1, 0, 0, 0, -1}, kZero},
-            {{1, 0, 0, 0, -1, 0, 0, 0, 1}, {0, 0.5, 0.5}}};
+std::vector<Operator> p21c() {
+    return {op({1, 0, 0, 0, 1, 0, 0, 0, 1}, kZero),
+            op({-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0, 0.5, 0.5}),
+            op({-1, 0, 0, 0, -1, 0, 0, 0, -1}, kZero),
+            op({1, 0, 0, 0, -1, 0, 0, 0, 1}, {0, 0.5, 0.5})};
 }
 
 // The 48 signed permutations of m-3m, identity first.
-std::vector<Op> m3m() {
-    const int perms[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-    std::vector<Op> ops;
-    for (const auto& p : perms)
-        for (int signs = 0; signs < 8; ++signs) {
-            Op op{std::vector<double>(9, 0.0), kZero};
-            for (int i = 0; i < 3; ++i)
-                op.r[static_cast<std::size_t>(3 * i + p[i])] = (signs >> i & 1) ? -1 : 1;
-            ops.push_back(op);
-        }
-    return ops;
-}
+std::vector<Operator> m3m() { return quilmo_test::signed_permutations(); }
 
 struct Expected {
     GaussAtom atom;
@@ -54,7 +43,7 @@ struct Case {
     const char* name;
     std::vector<double> cell;
     std::vector<int> nvox;
-    std::vector<Op> ops;
+    std::vector<Operator> ops;
     std::vector<std::vector<double>> centers;
     std::vector<Expected> atoms;
 };
@@ -63,7 +52,7 @@ const Case kCases[] = {
     {"P1 triclinic",
      {6.1, 7.3, 8.2, 78, 96, 104},
      {30, 36, 40},
-     {{{1, 0, 0, 0, 1, 0, 0, 0, 1}, kZero}},
+     {op({1, 0, 0, 0, 1, 0, 0, 0, 1}, kZero)},
      {},
      {{{{0.113, 0.207, 0.291}, 8}, 1, 1},
       {{{0.452, 0.611, 0.157}, 6}, 1, 1},
@@ -105,7 +94,7 @@ TEST(FindPeaks, GaussianAtomsArePlacedWeighedAndCountedByTheirSymmetry) {
             const Peak* found = nullptr;
             double d = 1e9;
             for (const Peak& p : t.peaks)
-                for (const SymOp& op : f.ops) {
+                for (const Operator& op : f.ops) {
                     const double r = length(f, wrapped(image(op, e.atom.x), p.x));
                     if (r < d) d = r, found = &p;
                 }
@@ -296,7 +285,7 @@ TEST(GridBasins, ValuesThatAreNoNumbersAreNeverSteppedTo) {
 // radius would number 3.7e10, more than an int holds; there are never more
 // bins than images.
 TEST(FindPeaks, NeighboursInTheLargestCell) {
-    GaussCrystal g({10000, 10000, 10000, 90, 90, 90}, {8, 8, 8}, {{{1, 0, 0, 0, 1, 0, 0, 0, 1}, kZero}});
+    GaussCrystal g({10000, 10000, 10000, 90, 90, 90}, {8, 8, 8}, {op({1, 0, 0, 0, 1, 0, 0, 0, 1}, kZero)});
     const Frame f = frame_of(g.st);
     std::vector<Peak> peaks(2);
     peaks[0].x = {0.5, 0.5, 0.5};
@@ -317,7 +306,7 @@ TEST(PeakSearch, AMapWithoutNumbersIsNotSearchedAndTheListKeepsToTheCell) {
     const std::filesystem::path home = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     for (const bool finite : {false, true}) {
-        GaussCrystal c({2, 2, 2, 90, 90, 90}, {16, 16, 16}, {{{1, 0, 0, 0, 1, 0, 0, 0, 1}, kZero}});
+        GaussCrystal c({2, 2, 2, 90, 90, 90}, {16, 16, 16}, {op({1, 0, 0, 0, 1, 0, 0, 0, 1}, kZero)});
         unsigned state = 99;
         for (int v = 0; v < c.st.nvoxtot; ++v) {
             state = state * 1103515245u + 12345u;

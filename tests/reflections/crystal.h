@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/symmetry.h"
 #include "grid/voxels.h"
 #include "run/state.h"
 #include "support/e2e.h"
@@ -36,25 +37,10 @@ inline void make_grid(RunState& st, const std::vector<int>& nv, double a = 10.0,
 }
 
 // The operators (also in voxel units) as the symmetry set-up leaves them.
-inline void set_ops(RunState& st, const std::vector<Op>& ops, bool centro) {
-    const int nop = static_cast<int>(ops.size());
-    st.nsym = st.nsympoint = nop;
+inline void set_ops(RunState& st, const std::vector<Operator>& ops, bool centro) {
+    static_cast<quilmo::SymmetryPart&>(st) = quilmo::symmetry_part(ops);
     st.centro = centro;
-    st.rmat.allocate(st.sdim, st.sdim, nop);
-    st.tvec.allocate(st.sdim, nop);
-    st.rmati.allocate(st.sdim, st.sdim, nop);
-    st.tveci.allocate(st.sdim, nop);
-    for (int p = 1; p <= nop; ++p) {
-        const Op& op = ops[static_cast<std::size_t>(p - 1)];
-        for (int i = 1; i <= st.sdim; ++i) {
-            st.tvec(i, p) = op.t[static_cast<std::size_t>(i - 1)];
-            st.tveci(i, p) = static_cast<int>(std::lround(op.t[static_cast<std::size_t>(i - 1)] * st.nvox(i)));
-            for (int j = 1; j <= st.sdim; ++j) {
-                st.rmat(i, j, p) = op.r[static_cast<std::size_t>((i - 1) * st.sdim + j - 1)];
-                st.rmati(i, j, p) = static_cast<int>(std::lround(st.rmat(i, j, p) * st.nvox(i) / st.nvox(j)));
-            }
-        }
-    }
+    quilmo::discretesym(st);
 }
 
 // The orbit table of the grid under the operators (representative first,
@@ -72,7 +58,7 @@ inline void build_rhotab(RunState& st) {
         seen[static_cast<std::size_t>(p)] = 1;
         quilmo::Coord8 c = quilmo::coordinates(st, p, 1);
         for (int s = 1; s <= st.nsym; ++s) {
-            quilmo::Coord8 im = quilmo::symop(st, s, c);
+            quilmo::Coord8 im = quilmo::symop(st, st, s, c);
             quilmo::remap(st, im);
             int v = quilmo::arraylocation(st, im, 1);
             if (seen[static_cast<std::size_t>(v)]) continue;

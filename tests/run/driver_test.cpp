@@ -56,7 +56,6 @@ TEST(InitInput, NamesTheRunFilesAfterTheTitle) {
     EXPECT_EQ(trim(st.inputfile), title + ".Quilmo");
     EXPECT_EQ(st.filebase, static_cast<int>(title.size()) + 1);
     EXPECT_EQ(st.maxcycles, 500);
-    EXPECT_EQ(getreclfac(), 4);
     EXPECT_EQ(st.date.substr(0, 4), st.year);
     EXPECT_EQ(st.time[6], '.');
     EXPECT_TRUE(st.log.is_open());
@@ -81,21 +80,6 @@ TEST(OpenLog, WritersNeedTheExistingLogAndKeepAnOpenOne) {
     st.log.write("(A)", {" line"});
     st.log.close();
     EXPECT_EQ(dir.read("t.QLlog"), "first line\r\n");
-}
-
-TEST(Fstatc, GivesTheSizeOrAStatus) {
-    quilmo_test::TempDir dir;
-    dir.write("f", "12345");
-    std::string name = (dir / "f").string() + "   ";
-    long size = -7;
-    int status = -1;
-    fstatc(name, static_cast<int>(name.size()) - 3, size, status);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(size, 5);
-    size = -7;
-    fstatc(name, static_cast<int>(name.size()), size, status);  // blanks are part of the name
-    EXPECT_NE(status, 0);
-    EXPECT_EQ(size, -7);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST(Section, TotalsFollowTheBounds) {
     EXPECT_EQ(st.totalfge(), 8);  // the P section is not part of it
     st.msec.f = {1, 8};
     st.msec.prif.end = 8;  // no priors
-    EXPECT_EQ(st.mtotalfp(), 8);
+    EXPECT_EQ(st.mtotalprif(), 0);
     st.msec.g = {9, 14};
     EXPECT_EQ(st.mtotalfpg(), 14);
 }

@@ -1,60 +1,43 @@
 // Hand-made run states for the geometry, grid and report tests: a cell, a
-// grid and a list of operators, without reading an input file.
+// grid and a list of operators, put into the run state by the same
+// conversions that the input set-up and the importer's check use.
 #pragma once
 
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "geometry/metric.h"
+#include "geometry/symmetry.h"
+#include "run/console.h"
 #include "run/state.h"
 #include "support/op.h"
 #include "support/run_state.h"
 
 namespace quilmo_test {
 
-// Cell parameters (lengths, then angles) and the grid; runs allfromcell.
-// The console goes to `con`.  Returns the error code of allfromcell.
+// Cell parameters (lengths, then angles) and the grid, the metric derived.
+// The console goes to `con`.  Returns the error code of the metric.
 inline int make_crystal(quilmo::RunState& st, std::ostringstream& con, std::vector<double> cell,
-                         std::vector<int> nvox, int rdim = 3,
-                         std::vector<std::vector<double>> qvecs = {}) {
+                        std::vector<int> nvox, int rdim = 3, std::vector<std::vector<double>> qvecs = {}) {
     st.con = &con;
-    st.rdim = rdim;
-    set_grid(st, nvox);
-    st.ddim = st.sdim - rdim;
-    set_cell_parameters(st, rdim, cell);
-    st.qvec.allocate(rdim, st.ddim);
-    for (int j = 1; j <= st.ddim; ++j)
-        for (int i = 1; i <= rdim; ++i) st.qvec(i, j) = qvecs[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)];
+    cell.resize(static_cast<std::size_t>(rdim * (rdim + 1) / 2));
     int errcd = 0;
-    quilmo::allfromcell(st, errcd);
+    std::string message;
+    static_cast<quilmo::CellPart&>(st) =
+        quilmo::cell_part({rdim, cell}, errcd, message, static_cast<int>(nvox.size()), qvecs);
+    set_grid(st, nvox);
+    if (errcd != 0) quilmo::errormsg(st, message);
     return errcd;
 }
 
-// Operators, centering vectors (none given: the zero vector) and room for
-// `tests` test operators, which follow as further entries of `ops`.
-inline void set_symmetry(quilmo::RunState& st, const std::vector<Op>& ops, std::vector<std::vector<double>> centers = {},
-                         int tests = 0) {
-    const int sdim = st.sdim;
-    if (centers.empty()) centers.push_back(std::vector<double>(static_cast<std::size_t>(sdim), 0.0));
-    st.nsym = static_cast<int>(ops.size()) - tests;
-    st.ncenter = static_cast<int>(centers.size());
-    st.ntestsym = tests;
-    const int nop = st.nsym * st.ncenter + tests;
-    st.rmat.allocate(sdim, sdim, nop);
-    st.tvec.allocate(sdim, nop);
-    st.center.allocate(sdim, st.ncenter);
-    for (int c = 1; c <= st.ncenter; ++c)
-        for (int i = 1; i <= sdim; ++i) st.center(i, c) = centers[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(i - 1)];
-    for (std::size_t k = 0; k < ops.size(); ++k) {
-        // Test operators stand behind the whole complete list.
-        const int p = static_cast<int>(k) < st.nsym ? static_cast<int>(k) + 1
-                                                    : st.nsym * st.ncenter + static_cast<int>(k) - st.nsym + 1;
-        for (int i = 1; i <= sdim; ++i) {
-            st.tvec(i, p) = ops[k].t[static_cast<std::size_t>(i - 1)];
-            for (int j = 1; j <= sdim; ++j)
-                st.rmat(i, j, p) = ops[k].r[static_cast<std::size_t>((i - 1) * sdim + (j - 1))];
-        }
-    }
+// Operators, centering vectors (none given: the zero vector) and test
+// operators, as the symmetry input leaves them.
+inline void set_symmetry(quilmo::RunState& st, const std::vector<Operator>& ops,
+                         const std::vector<std::vector<double>>& centers = {}, const std::vector<Operator>& tests = {}) {
+    std::vector<Operator> centering;
+    for (const std::vector<double>& c : centers) centering.push_back(shift_op(c));
+    static_cast<quilmo::SymmetryPart&>(st) = quilmo::symmetry_part(ops, centering, tests);
 }
 
 // Lines of console text (LF-ended records).

@@ -67,19 +67,20 @@ double distance(const std::array<double, 6>& cell, const Frac& a, const Frac& b)
     return std::sqrt(std::max(s, 0.0));
 }
 
-Frac FracOp::apply(const Frac& x) const {
+Frac apply(const quilmo::Operator& op, const Frac& x) {
     Frac y{};
-    for (std::size_t i = 0; i < 3; ++i) y[i] = r[3 * i] * x[0] + r[3 * i + 1] * x[1] + r[3 * i + 2] * x[2] + t[i];
+    for (int i = 0; i < 3; ++i)
+        y[static_cast<std::size_t>(i)] = op.r(i, 0) * x[0] + op.r(i, 1) * x[1] + op.r(i, 2) * x[2] + op.t(i);
     return y;
 }
 
-double image_distance(const std::array<double, 6>& cell, const std::vector<FracOp>& ops, const Frac& x, const Frac& y) {
+double image_distance(const std::array<double, 6>& cell, const std::vector<quilmo::Operator>& ops, const Frac& x, const Frac& y) {
     double best = 1e9;
-    for (const FracOp& op : ops) best = std::min(best, distance(cell, x, op.apply(y)));
+    for (const quilmo::Operator& op : ops) best = std::min(best, distance(cell, x, apply(op, y)));
     return best;
 }
 
-std::vector<Peak> unique_maxima(const DensityMap& m, const std::vector<FracOp>& ops, std::size_t count) {
+std::vector<Peak> unique_maxima(const DensityMap& m, const std::vector<quilmo::Operator>& ops, std::size_t count) {
     std::vector<Peak> out;
     for (const Peak& p : local_maxima(m)) {
         if (out.size() == count) break;

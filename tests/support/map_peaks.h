@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "crystal/operator.h"
+
 namespace quilmo_test {
 
 using Frac = std::array<double, 3>;
@@ -31,19 +33,15 @@ std::vector<Peak> local_maxima(const DensityMap& m);
 // translation taken.
 double distance(const std::array<double, 6>& cell, const Frac& a, const Frac& b);
 
-// An operator x' = R x + t in fractional coordinates.
-struct FracOp {
-    std::array<double, 9> r{};  // rows
-    Frac t{};
-    Frac apply(const Frac& x) const;
-};
+// The image R x + t of a fractional position under an operator.
+Frac apply(const quilmo::Operator& op, const Frac& x);
 
 // The shortest distance from `x` to an image of `y` under the operators.
-double image_distance(const std::array<double, 6>& cell, const std::vector<FracOp>& ops, const Frac& x, const Frac& y);
+double image_distance(const std::array<double, 6>& cell, const std::vector<quilmo::Operator>& ops, const Frac& x, const Frac& y);
 
 // The highest `count` maxima that are not images (within 0.5 A) of a higher
 // one: the unique maxima of the asymmetric unit.
-std::vector<Peak> unique_maxima(const DensityMap& m, const std::vector<FracOp>& ops, std::size_t count);
+std::vector<Peak> unique_maxima(const DensityMap& m, const std::vector<quilmo::Operator>& ops, std::size_t count);
 
 // How many of the atoms lie within 0.5 A of one of the 4 n highest maxima
 // (n the number of atoms), at the best permissible origin of P2_1 (x, z by 0

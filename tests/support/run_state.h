@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
+#include "geometry/metric.h"
+#include "geometry/symmetry.h"
 #include "run/state.h"
 
 namespace quilmo_test {
@@ -14,16 +17,7 @@ namespace quilmo_test {
 // The grid `nvox` (sdim = its length): strides n(0..sdim), the voxel count,
 // the last indices of the density and transform arrays, both allocated.
 inline void set_grid(quilmo::RunState& st, const std::vector<int>& nvox) {
-    st.sdim = static_cast<int>(nvox.size());
-    st.nvox.allocate(1, st.sdim);
-    st.n = quilmo::unit_strides();
-    for (int k = 1; k <= st.sdim; ++k) {
-        st.nvox(k) = nvox[static_cast<std::size_t>(k - 1)];
-        st.n(k) = st.n(k - 1) * st.nvox(k);
-    }
-    st.nvoxtot = st.n(st.sdim);
-    st.lstrhoel = st.nvoxtot - 1;
-    st.lstel = 2 * st.nvoxtot - 1;
+    static_cast<quilmo::GridPart&>(st) = quilmo::grid_part(nvox);
     st.rho.allocate(0, st.lstrhoel);
     st.sf.allocate(st.sdim, &st.nvox(1));
 }
@@ -37,6 +31,14 @@ inline void set_cell_parameters(quilmo::RunState& st, int rdim, const std::vecto
     st.cell.allocate(1, st.cellcon);
     for (std::size_t i = 0; i < cell.size() && static_cast<int>(i) < st.cellcon; ++i)
         st.cell(static_cast<long>(i) + 1) = cell[i];
+}
+
+// The cell of space `cell` with its metric and volume, as the input set-up
+// stores it.
+inline void set_cell(quilmo::RunState& st, const quilmo::Cell& cell) {
+    int errcd = 0;
+    std::string message;
+    static_cast<quilmo::CellPart&>(st) = quilmo::cell_part(cell, errcd, message);
 }
 
 // Section bounds of an input list that holds only F entries 1..nf: the P,

@@ -209,9 +209,6 @@ TEST(BinaryRecords, DirectAccessAndModes) {
 
     EXPECT_FALSE(f.open(p, BinaryFile::Mode::New));  // exists: untouched
     EXPECT_EQ(quilmo_test::slurp(dir / "d.bin").size(), 8u);
-    ASSERT_TRUE(f.open(p, BinaryFile::Mode::Replace));
-    EXPECT_TRUE(f.close_delete());
-    EXPECT_FALSE(dir.exists("d.bin"));
 }
 
 // A New file is made under a temporary name and takes its own only when it

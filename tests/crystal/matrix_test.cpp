@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "geometry/metric.h"
+#include "crystal/matrix.h"
 
 using namespace quilmo;
 
