@@ -91,10 +91,11 @@ std::string keyword_text(const KeywordFile& k) {
     if (k.wavelength > 0) t += "wavelength " + fmt("%g", k.wavelength) + "\n";
     if (!k.algorithm.empty()) t += "initialdensity flat\nalgorithm " + k.algorithm + "\n";
     // Flipping normalised amplitudes, with a fresh start for an attempt that
-    // has not converged after 300 cycles, solves far more often than
-    // flipping F from one start (measured on sucrose).
+    // has not converged after as many cycles as the size of the problem
+    // needs, solves far more often than flipping F from one start.
     if (k.flipping)
-        t += "delta AUTO\nnormalize local\ncfrestart 300\nsearchsymmetry average\nrandomseed " + k.seed + "\n";
+        t += "delta AUTO\nnormalize local\ncfrestart AUTO\nsearchsymmetry average\nsearchlog summary\nrandomseed " +
+             k.seed + "\n";
     if (k.flipping && !k.algorithm.empty() && k.absolute && k.electrons > 0) t += "cff000 electrons\n";
     t += "fbegin\n";
     if (k.electrons > 0) {

@@ -27,6 +27,7 @@ struct ModelInfo {
     Composition composition;       // no atoms when none was given
     double units = 1;              // formula units per cell
     double electrons = 0;          // per cell, for a model without a composition
+    std::vector<std::string> doubts;  // why the model is doubtful, a REM line each
 };
 
 std::string peak_table_text(const Frame& f, const PeakTable& t, const ModelInfo& m);

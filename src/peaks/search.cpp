@@ -74,6 +74,68 @@ std::string format(const char* fmt, A... a) {
     return buf;
 }
 
+// The lowest peak listed, as a fraction of the highest: with a composition,
+// low enough for its lightest atom beside its heaviest (a peak height grows
+// about as Z^1.5 on the charge-flipping maps: O at 4 % of Bi in Bi4Ge3O12),
+// with room to spare.
+double cut_fraction(const Composition& c) {
+    int light = 0, heavy = 0;
+    for (const Constituent& a : c.atoms)
+        if (!a.element->hydrogen()) {
+            const int z = a.element->z;
+            light = light == 0 ? z : std::min(light, z);
+            heavy = std::max(heavy, z);
+        }
+    return heavy == 0 ? kCutFraction
+                      : std::min(kCutFraction, 0.5 * std::pow(static_cast<double>(light) / heavy, 1.5));
+}
+
+// The peaks of a 3-D map `rho` of finite numbers on the frame's grid (a
+// superspace map's average), labelled by the composition when one
+// is given, and what the files say besides them; `doubt` is what
+// contradicts the composition.
+struct Labelled {
+    PeakTable t;
+    ModelInfo m;
+    int limit = 0;
+    std::string doubt;
+};
+
+Labelled labelled(const RunState& st, const Frame& f, const double* rho) {
+    Labelled l;
+    const long nvox = static_cast<long>(f.nvox[0]) * f.nvox[1] * f.nvox[2];
+    // A map of charge flipping holds negative values; its positive part
+    // stands for the electrons when the input gives none.
+    double positive = 0;
+    for (long v = 0; v < nvox; ++v) positive += rho[v] > 0 ? rho[v] : 0;
+    // The cell's electrons as the input gave them: after CF+MEM, charge is
+    // the F(000) of the data's scale.
+    const double given = st.inputcharge > 0 ? st.inputcharge : st.charge;
+    const double electrons = given > 0 ? given : positive;
+    l.limit = std::min(st.npeaks > 0 ? st.npeaks : default_peak_limit(electrons),
+                       max_peak_limit(st.cell(st.cellcon)));
+    ModelInfo& m = l.m;
+    std::string error;
+    const bool composition =
+        !blank(st.composition) && parse_composition(trim(st.composition), m.composition, error);
+    l.t = findpeaks(f, rho, l.limit, composition ? cut_fraction(m.composition) : kCutFraction);
+
+    m.run = std::filesystem::path(trim(st.filetitle)).filename().string();
+    m.title = blank(st.title) ? m.run : trim(st.title);
+    m.map = st.summary.density_files.empty() ? trim(st.outrhofile) : st.summary.density_files.back();
+    for (int i = 0; i < 6; ++i) m.cell[static_cast<std::size_t>(i)] = st.cell(i + 1);
+    m.volume = st.cell(st.cellcon);
+    m.wavelength = st.wavelength;
+    if (!same_text(st.spacegrp, "not given")) m.spacegroup = trim(st.spacegrp);
+    m.electrons = electrons;
+    if (composition) {
+        m.units = formula_units(m.composition, given, static_cast<int>(f.ops.size()));
+        findcontacts(f, l.t.peaks);  // the bonds the labels are judged by
+        l.doubt = label_peaks(l.t.peaks, m.composition, m.units);
+    }
+    return l;
+}
+
 }  // namespace
 
 int default_peak_limit(double electrons) {
@@ -82,6 +144,12 @@ int default_peak_limit(double electrons) {
 
 int max_peak_limit(double volume) {
     return static_cast<int>(std::clamp(std::floor(kMaxPeaksPerVolume * volume), 1.0, double(INT_MAX)));
+}
+
+std::string compositiondoubt(const RunState& st) {
+    if (st.sdim != 3 || st.rdim != 3 || blank(st.composition) || not_finite(st.rho.data(), st.nvoxtot).second > 0)
+        return "";
+    return labelled(st, frame_of(st), st.rho.data()).doubt;
 }
 
 void peaksearch(RunState& st) {
@@ -108,34 +176,12 @@ void peaksearch(RunState& st) {
     const bool superspace = st.sdim > st.rdim;
     const Frame f = frame_of(st);
     const std::vector<double> average = superspace ? average_map(st) : std::vector<double>();
-    const double* rho = superspace ? average.data() : st.rho.data();
-    const long nvox = static_cast<long>(f.nvox[0]) * f.nvox[1] * f.nvox[2];
-    // A map of charge flipping holds negative values; its positive part
-    // stands for the electrons when the input gives none.
-    double positive = 0;
-    for (long v = 0; v < nvox; ++v) positive += rho[v] > 0 ? rho[v] : 0;
-    // The cell's electrons as the input gave them: after CF+MEM, charge is
-    // the F(000) of the data's scale.
-    const double given = st.inputcharge > 0 ? st.inputcharge : st.charge;
-    const double electrons = given > 0 ? given : positive;
-    const int limit = std::min(st.npeaks > 0 ? st.npeaks : default_peak_limit(electrons),
-                               max_peak_limit(st.cell(st.cellcon)));
-    PeakTable t = findpeaks(f, rho, limit);
-
-    ModelInfo m;
-    m.run = std::filesystem::path(trim(st.filetitle)).filename().string();
-    m.title = blank(st.title) ? m.run : trim(st.title);
-    m.map = st.summary.density_files.empty() ? trim(st.outrhofile) : st.summary.density_files.back();
-    for (int i = 0; i < 6; ++i) m.cell[static_cast<std::size_t>(i)] = st.cell(i + 1);
-    m.volume = st.cell(st.cellcon);
-    m.wavelength = st.wavelength;
-    if (!same_text(st.spacegrp, "not given")) m.spacegroup = trim(st.spacegrp);
-    m.electrons = electrons;
-    std::string error;
-    if (!blank(st.composition) && parse_composition(trim(st.composition), m.composition, error)) {
-        m.units = formula_units(m.composition, given, static_cast<int>(f.ops.size()));
-        label_peaks(t.peaks, m.composition, m.units);
-    }
+    Labelled l = labelled(st, f, superspace ? average.data() : st.rho.data());
+    PeakTable& t = l.t;
+    ModelInfo& m = l.m;
+    const int limit = l.limit;
+    if (!l.doubt.empty()) st.summary.doubts.push_back("The peaks contradict the composition: " + l.doubt);
+    m.doubts = st.summary.doubts;
     assemble(f, t.peaks);
     findcontacts(f, t.peaks);
     ModulationInfo mod;
@@ -188,12 +234,14 @@ void peaksearch(RunState& st) {
             }
         }
     }
+    for (const std::string& d : st.summary.doubts) lines.push_back("Doubtful: " + d);
     log_report(st, lines);
     if (!failed.empty()) throw RunStop("Error! Cannot write the file " + failed);
     std::string say =
         "Peak search: " + std::to_string(t.peaks.size()) + (t.peaks.size() == 1 ? " peak" : " peaks");
     for (std::size_t k = 0; k < written.size(); ++k) say += (k ? ", " : " in ") + written[k];
     *st.con << say << '\n';
+    for (const std::string& d : st.summary.doubts) *st.con << "Doubtful: " << d << '\n';
 
     std::vector<PeakRecord> records;
     for (const Peak& p : t.peaks)

@@ -84,6 +84,9 @@ struct RunSummary {
     std::optional<std::vector<PeakRecord>> peaks;  // the peak table, when the search ran
     std::optional<std::vector<ModulationRecord>> modulation;  // the atoms of a superspace map
     std::vector<std::string> peak_files;     // the files of the peak search
+    // Why the result is doubtful ("No attempt has converged", the peaks
+    // contradicting the composition), as the console and the SHELX file say it.
+    std::vector<std::string> doubts;
     std::vector<std::string> warnings;       // what the run left undone although it ended, one line each
 };
 

@@ -343,6 +343,7 @@ std::string summary_json(const RunState& st, const RunEnd& end) {
     }
     if (st.performmem && !st.summary.iteration_end.empty()) j["mem"] = mem_part(st);
     if (st.flipcharge) j["charge_flipping"] = chargeflip_part(st);
+    j["doubts"] = st.summary.doubts;
     if (st.summary.peaks) j["peaks"] = mark_value(kPeakRowsMark);
     if (st.summary.modulation) j["modulation"] = mark_value(kModulationRowsMark);
     if (!st.summary.warnings.empty()) j["warnings"] = st.summary.warnings;
