@@ -11,6 +11,7 @@ namespace quilmo {
 namespace {
 
 constexpr const char* kUsage = R"(Usage: quilmo-import RUN (--fcf FILE | --hkl FILE) [--model FILE | --cell-from FILE] -o TITLE [options]
+       quilmo-import RUN --cif FILE -o TITLE [options]
 
 Writes the keyword file TITLE.Quilmo for `quilmo TITLE` from the files a
 refinement leaves behind.
@@ -29,6 +30,9 @@ Files:
   --model FILE      .ins, .res or .cif: cell, symmetry, contents and atoms;
                     the atoms give the phases when the reflections have none
   --cell-from FILE  the same files for cell, symmetry and contents only
+  --cif FILE        a deposited CIF: the model and the reflections in one
+                    file (an embedded _shelx_hkl_file with its
+                    _shelx_res_file, or a _refln_ loop)
   -o TITLE          the keyword file is TITLE.Quilmo
 
 Options:
@@ -95,6 +99,7 @@ ImportOptions parse_import_options(const std::vector<std::string>& args) {
         };
         if (a == "--fcf") o.fcf = value();
         else if (a == "--hkl") o.hkl = value();
+        else if (a == "--cif") o.cif = value();
         else if (a == "--model") model = value();
         else if (a == "--cell-from") cell_from = value();
         else if (a == "-o") o.title = value();
@@ -126,10 +131,12 @@ ImportOptions parse_import_options(const std::vector<std::string>& args) {
         else if (a == "--force") o.force = true;
         else usage_error("unknown option '" + a + "'");
     }
-    if (o.fcf.empty() == o.hkl.empty()) usage_error("give one reflection file, --fcf or --hkl");
+    if (!o.fcf.empty() + !o.hkl.empty() + !o.cif.empty() != 1)
+        usage_error("give one reflection file, --fcf or --hkl, or a deposit, --cif");
+    if (!o.cif.empty() && !(model + cell_from).empty()) usage_error("--cif holds the model: no --model or --cell-from");
     if (!model.empty() && !cell_from.empty()) usage_error("give --model or --cell-from, not both");
     o.structure = model.empty() ? cell_from : model;
-    o.use_atoms = !model.empty();
+    o.use_atoms = !model.empty() || !o.cif.empty();
     if (!o.hkl.empty() && o.structure.empty()) usage_error("--hkl needs --model or --cell-from for the cell");
     if (o.title.empty()) usage_error("no title: -o TITLE");
     const std::string ext = ".Quilmo";
