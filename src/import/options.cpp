@@ -45,6 +45,8 @@ Options:
   --dmin D          leave out the reflections with d < D A
   --hklf 3|4        the .hkl holds F (3) or I (4); default from the HKLF
                     instruction of the SHELX file, else 4
+  --prior model     start maximum entropy from the independent-atom density
+                    of the model (written as TITLE_prior.asc), not a flat one
   --no-wilson       keep the measured scale of amplitudes without a model
                     (default: absolute scale by a Wilson plot)
   --force           overwrite an existing TITLE.Quilmo
@@ -127,6 +129,9 @@ ImportOptions parse_import_options(const std::vector<std::string>& args) {
             const std::string v = value();
             if (v != "3" && v != "4") usage_error("--hklf must be 3 or 4");
             o.hklf = v[0] - '0';
+        } else if (a == "--prior") {
+            if (value() != "model") usage_error("--prior takes one value, model");
+            o.prior = true;
         } else if (a == "--no-wilson") o.wilson = false;
         else if (a == "--force") o.force = true;
         else usage_error("unknown option '" + a + "'");
@@ -138,6 +143,8 @@ ImportOptions parse_import_options(const std::vector<std::string>& args) {
     o.structure = model.empty() ? cell_from : model;
     o.use_atoms = !model.empty() || !o.cif.empty();
     if (!o.hkl.empty() && o.structure.empty()) usage_error("--hkl needs --model or --cell-from for the cell");
+    if (o.prior && (o.run != ImportRun::mem || !o.use_atoms))
+        usage_error("--prior model is the prior of a mem run with a model (--model or --cif)");
     if (o.title.empty()) usage_error("no title: -o TITLE");
     const std::string ext = ".Quilmo";
     if (o.title.size() > ext.size() && o.title.compare(o.title.size() - ext.size(), ext.size(), ext) == 0)

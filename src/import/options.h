@@ -27,6 +27,7 @@ struct ImportOptions {
     double electrons = 0;       // per cell; 0: from the files
     double dmin = 0;            // A: reflections with a smaller d are left out; 0: none
     int hklf = 0;               // 3 or 4; 0: from the SHELX file, else 4
+    bool prior = false;         // --prior model: the independent-atom density of the model as the prior
 };
 
 // --help and --version: the text goes to `out` and the program ends.

@@ -49,6 +49,7 @@ void print_report(std::ostream& out, const ImportReport& r) {
     item(out, "Grid", std::to_string(r.grid[0]) + " " + std::to_string(r.grid[1]) + " " + std::to_string(r.grid[2]) +
                           ", voxel edge " + fmt("%.3f", r.edge[0]) + " " + fmt("%.3f", r.edge[1]) + " " +
                           fmt("%.3f A", r.edge[2]));
+    if (!r.prior.empty()) item(out, "Prior", r.prior);
     item(out, "Written", r.written);
 }
 
