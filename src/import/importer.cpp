@@ -24,7 +24,7 @@ void run_import(const ImportOptions& o, std::ostream& out) {
     d = choose_voxels(std::move(d), o.step);
 
     KeywordFile k = keyword_file_of(o, d, lines, rep);
-    const std::string prior = o.prior ? prior_file(o, d, k, rep) : std::string();
+    const std::string prior = o.prior ? prior_file(o, d, k, rep, out) : std::string();
     complete_report(o, d, k, rep, out);
     k.header = header_of(o, d, rep);
     // The keyword file names the prior: neither is written unless both can be.

@@ -62,7 +62,8 @@ void add(const Blob& b, const std::array<int, 3>& n, std::vector<double>& rho) {
 
 }  // namespace
 
-std::vector<double> procrystal_density(const Crystal& c, const std::array<int, 3>& grid, double electrons) {
+std::vector<double> procrystal_density(const Crystal& c, const std::array<int, 3>& grid, double electrons,
+                                       Progress* progress) {
     const gemmi::UnitCell cell(c.cell.six());
     // Reciprocal metric: |d*|^2 = h.G*.h; the displacements of a CIF are
     // given on the reciprocal axes scaled to unit length.
@@ -70,14 +71,16 @@ std::vector<double> procrystal_density(const Crystal& c, const std::array<int, 3
     const gemmi::Mat33 scale(cell.ar, 0, 0, 0, cell.br, 0, 0, 0, cell.cr);
     const double voxels = double(grid[0]) * grid[1] * grid[2];
     std::vector<double> rho(static_cast<std::size_t>(voxels), 0.0);
+    const std::vector<Operator> ops = c.group.all();
     for (const auto& site : c.model.sites) {
         const auto& ff = form_factor(c, site);
         // exp(-2 pi^2 h.W.h) in fractional terms, W = D U D (D the
         // reciprocal lengths), or Uiso G* for an isotropic atom.
         const gemmi::Mat33 u = site.aniso.nonzero() ? scale.multiply(site.aniso.as_mat33()).multiply(scale)
                                                     : times(gstar, site.u_iso);
-        for (const Operator& o : c.group.all()) {
-            const gemmi::Op op = gemmi_op(o);
+        for (std::size_t n = 0; n < ops.size(); ++n) {
+            if (progress) progress->at(double(&site - c.model.sites.data()) + double(n) / double(ops.size()));
+            const gemmi::Op op = gemmi_op(ops[n]);
             const gemmi::Mat33 r = gemmi::rot_as_mat33(op);
             const gemmi::Vec3 t = gemmi::tran_as_vec3(op);
             gemmi::Vec3 at = r.multiply(gemmi::Vec3(site.fract.x, site.fract.y, site.fract.z)) + t;
@@ -130,12 +133,14 @@ std::string qlascii_text(const std::vector<double>& rho, const std::array<int, 3
     return t;
 }
 
-std::string prior_file(const ImportOptions& o, const CrystalData& d, KeywordFile& k, ImportReport& rep) {
+std::string prior_file(const ImportOptions& o, const CrystalData& d, KeywordFile& k, ImportReport& rep,
+                       std::ostream& out) {
     const Crystal& c = d.crystal;
     if (c.model.sites.empty()) bad_input(lacking(d), "--prior model needs the atoms of a model, and there are none");
     // The program counts the electrons as the keyword file writes them.
     const double electrons = std::stod(fmt("%.2f", k.electrons));
-    const std::vector<double> rho = procrystal_density(c, d.grid, electrons);
+    Progress p(&out, "Procrystal prior", double(c.model.sites.size()), "atoms");
+    const std::vector<double> rho = procrystal_density(c, d.grid, electrons, &p);
     k.prior = std::filesystem::path(o.title).filename().string() + "_prior.asc";
     rep.prior = k.prior + ", the independent atoms of " + c.file + " (" + std::to_string(c.model.sites.size()) +
                 " sites, " + fmt("%.2f", c.atoms.electrons) + " electrons) scaled to " + fmt("%.2f", electrons);

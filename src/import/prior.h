@@ -4,12 +4,14 @@
 #pragma once
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "import/crystal.h"
 #include "import/keyword_file.h"
 #include "import/pipeline.h"
+#include "run/progress.h"
 
 namespace quilmo {
 
@@ -19,7 +21,8 @@ namespace quilmo {
 // (first axis fastest); no voxel below a millionth of the mean, and the
 // whole scaled to `electrons` in the cell.  A displacement tensor that is
 // not positive definite ends the import.
-std::vector<double> procrystal_density(const Crystal& c, const std::array<int, 3>& grid, double electrons);
+std::vector<double> procrystal_density(const Crystal& c, const std::array<int, 3>& grid, double electrons,
+                                       Progress* progress = nullptr);
 
 // The density as the program's own text density file ("QLascii"), with the
 // cell as the keyword file gives it.
@@ -28,7 +31,8 @@ std::string qlascii_text(const std::vector<double>& rho, const std::array<int, 3
 // The prior of --prior model for the last pair, as the text of its file,
 // scaled to the electrons of the keyword file `k`, which is made to name
 // it; the report says what it holds.  A model without atoms ends the
-// import.
-std::string prior_file(const ImportOptions& o, const CrystalData& d, KeywordFile& k, ImportReport& rep);
+// import.  A long calculation says on `out` how far it is.
+std::string prior_file(const ImportOptions& o, const CrystalData& d, KeywordFile& k, ImportReport& rep,
+                       std::ostream& out);
 
 }  // namespace quilmo
