@@ -99,9 +99,10 @@ std::vector<double> procrystal_density(const Crystal& c, const std::array<int, 3
                 b.at = at;
                 b.inverse = w.inverse();
                 b.peak = site.occ * a / (std::pow(2 * kPi, 1.5) * std::sqrt(w.determinant()) * voxels);
-                for (int i = 0; i < 3; ++i)
-                    b.half[static_cast<std::size_t>(i)] =
-                        static_cast<int>(std::ceil(std::sqrt(2 * kReach * w[i][i]) * grid[static_cast<std::size_t>(i)]));
+                // A Gaussian wider than the cell is all but flat in it: a cell
+                // on either side bounds the time an absurd U can take.
+                for (std::size_t i = 0; i < 3; ++i)
+                    b.half[i] = static_cast<int>(std::min(std::ceil(std::sqrt(2 * kReach * w[i][i]) * grid[i]), double(grid[i])));
                 add(b, grid, rho);
             }
         }
