@@ -89,7 +89,9 @@ std::string keyword_text(const KeywordFile& k) {
     if (!k.composition.empty())
         t += "composition " + k.composition + (k.z > 0 ? " Z " + fmt("%.0f", k.z) : std::string()) + "\n";
     if (k.wavelength > 0) t += "wavelength " + fmt("%g", k.wavelength) + "\n";
-    if (!k.algorithm.empty()) t += "initialdensity flat\nalgorithm " + k.algorithm + "\n";
+    if (!k.algorithm.empty())
+        t += (k.prior.empty() ? "initialdensity flat\n" : "initialdensity QLascii\ninitialfile " + k.prior + "\n") +
+             "algorithm " + k.algorithm + "\n";
     // Flipping normalised amplitudes, with a fresh start for an attempt that
     // has not converged after as many cycles as the size of the problem
     // needs, solves far more often than flipping F from one start.
@@ -110,11 +112,16 @@ std::string keyword_text(const KeywordFile& k) {
     return t;
 }
 
+void check_new_file(const std::string& path, bool force) {
+    std::error_code ec;
+    if (!force && std::filesystem::exists(path, ec))
+        throw RunStop(path + " exists already; give --force to overwrite it");
+}
+
 void write_new_file(const std::string& path, const std::string& text, bool force) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (!force && fs::exists(path, ec))
-        throw RunStop(path + " exists already; give --force to overwrite it");
+    check_new_file(path, force);
     const std::string tmp = path + ".tmp" + std::to_string(::getpid());
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);

@@ -32,6 +32,7 @@ struct KeywordFile {
     bool centro = false;
     std::string outputformat;
     std::string algorithm;             // the algorithm line's value; empty: none
+    std::string prior;                 // the prior density file (QLascii); empty: a flat prior
     bool flipping = false;             // delta, normalize, cfrestart, searchsymmetry, randomseed
     bool absolute = false;             // amplitudes on the absolute scale: F(000) = electrons
     std::string seed;
@@ -44,5 +45,8 @@ std::string keyword_text(const KeywordFile& k);
 // so that a reader never sees half a file; an existing file is kept unless
 // `force`.
 void write_new_file(const std::string& path, const std::string& text, bool force);
+
+// Ends the import when `path` exists and `force` is not given.
+void check_new_file(const std::string& path, bool force);
 
 }  // namespace quilmo

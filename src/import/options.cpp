@@ -11,6 +11,7 @@ namespace quilmo {
 namespace {
 
 constexpr const char* kUsage = R"(Usage: quilmo-import RUN (--fcf FILE | --hkl FILE) [--model FILE | --cell-from FILE] -o TITLE [options]
+       quilmo-import RUN --cif FILE -o TITLE [options]
 
 Writes the keyword file TITLE.Quilmo for `quilmo TITLE` from the files a
 refinement leaves behind.
@@ -29,6 +30,9 @@ Files:
   --model FILE      .ins, .res or .cif: cell, symmetry, contents and atoms;
                     the atoms give the phases when the reflections have none
   --cell-from FILE  the same files for cell, symmetry and contents only
+  --cif FILE        a deposited CIF: the model and the reflections in one
+                    file (an embedded _shelx_hkl_file with its
+                    _shelx_res_file, or a _refln_ loop)
   -o TITLE          the keyword file is TITLE.Quilmo
 
 Options:
@@ -41,6 +45,8 @@ Options:
   --dmin D          leave out the reflections with d < D A
   --hklf 3|4        the .hkl holds F (3) or I (4); default from the HKLF
                     instruction of the SHELX file, else 4
+  --prior model     start maximum entropy from the independent-atom density
+                    of the model (written as TITLE_prior.asc), not a flat one
   --no-wilson       keep the measured scale of amplitudes without a model
                     (default: absolute scale by a Wilson plot)
   --force           overwrite an existing TITLE.Quilmo
@@ -95,6 +101,7 @@ ImportOptions parse_import_options(const std::vector<std::string>& args) {
         };
         if (a == "--fcf") o.fcf = value();
         else if (a == "--hkl") o.hkl = value();
+        else if (a == "--cif") o.cif = value();
         else if (a == "--model") model = value();
         else if (a == "--cell-from") cell_from = value();
         else if (a == "-o") o.title = value();
@@ -122,15 +129,22 @@ ImportOptions parse_import_options(const std::vector<std::string>& args) {
             const std::string v = value();
             if (v != "3" && v != "4") usage_error("--hklf must be 3 or 4");
             o.hklf = v[0] - '0';
+        } else if (a == "--prior") {
+            if (value() != "model") usage_error("--prior takes one value, model");
+            o.prior = true;
         } else if (a == "--no-wilson") o.wilson = false;
         else if (a == "--force") o.force = true;
         else usage_error("unknown option '" + a + "'");
     }
-    if (o.fcf.empty() == o.hkl.empty()) usage_error("give one reflection file, --fcf or --hkl");
+    if (!o.fcf.empty() + !o.hkl.empty() + !o.cif.empty() != 1)
+        usage_error("give one reflection file, --fcf or --hkl, or a deposit, --cif");
+    if (!o.cif.empty() && !(model + cell_from).empty()) usage_error("--cif holds the model: no --model or --cell-from");
     if (!model.empty() && !cell_from.empty()) usage_error("give --model or --cell-from, not both");
     o.structure = model.empty() ? cell_from : model;
-    o.use_atoms = !model.empty();
+    o.use_atoms = !model.empty() || !o.cif.empty();
     if (!o.hkl.empty() && o.structure.empty()) usage_error("--hkl needs --model or --cell-from for the cell");
+    if (o.prior && (o.run != ImportRun::mem || !o.use_atoms))
+        usage_error("--prior model is the prior of a mem run with a model (--model or --cif)");
     if (o.title.empty()) usage_error("no title: -o TITLE");
     const std::string ext = ".Quilmo";
     if (o.title.size() > ext.size() && o.title.compare(o.title.size() - ext.size(), ext.size(), ext) == 0)

@@ -14,6 +14,7 @@ struct ImportOptions {
     std::string run_word;       // as given: mem, cf, fourier, cf+mem
     std::string fcf;            // reflection CIF (a SHELXL .fcf or any _refln_ loop)
     std::string hkl;            // SHELX reflection file
+    std::string cif;            // a deposit: model and reflections in one CIF
     std::string structure;      // .ins, .res or .cif: cell, symmetry, contents (and atoms)
     bool use_atoms = false;     // the structure file came with --model: its atoms may give phases
     std::string title;          // -o: the keyword file is <title>.Quilmo
@@ -26,6 +27,7 @@ struct ImportOptions {
     double electrons = 0;       // per cell; 0: from the files
     double dmin = 0;            // A: reflections with a smaller d are left out; 0: none
     int hklf = 0;               // 3 or 4; 0: from the SHELX file, else 4
+    bool prior = false;         // --prior model: the independent-atom density of the model as the prior
 };
 
 // --help and --version: the text goes to `out` and the program ends.

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "import/cif.h"
+#include "import/deposit.h"
 #include "import/hkl.h"
 #include "import/pipeline.h"
 #include "import/problem.h"
@@ -32,12 +33,14 @@ std::string cell_difference(const Crystal& a, const Crystal& b) {
 }  // namespace
 
 Crystal read_structure(const ImportOptions& o) {
+    if (!o.cif.empty()) return read_deposit_model(o);
     if (o.structure.empty()) return {};
     const std::string text = read_text(o.structure);
     return shelx_file(o.structure) ? read_shelx(text, o.structure) : read_cif_crystal(text, o.structure);
 }
 
 CrystalData read_reflections(const ImportOptions& o, const Crystal& structure) {
+    if (!o.cif.empty()) return read_deposit_reflections(o, structure);
     if (o.hkl.empty()) return read_cif_reflections(read_text(o.fcf), o.fcf);
     // A SHELX structure file says how to read its reflection file.
     const bool shelx = structure.hklf != 0;
@@ -72,6 +75,7 @@ CrystalData put_together(const ImportOptions& o, const Crystal& structure, Cryst
                                "; that of " + structure.file + " is used");
     if (o.use_atoms)
         for (const std::string& w : structure.model_warnings) rep.warnings.push_back(w);
+    for (const std::string& n : head.notes) rep.notes.push_back(n);
 
     Crystal c = base;
     c.group = symmetry.group;

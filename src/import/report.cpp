@@ -49,6 +49,7 @@ void print_report(std::ostream& out, const ImportReport& r) {
     report_item(out, "Grid", std::to_string(r.grid[0]) + " " + std::to_string(r.grid[1]) + " " + std::to_string(r.grid[2]) +
                           ", voxel edge " + fmt("%.3f", r.edge[0]) + " " + fmt("%.3f", r.edge[1]) + " " +
                           fmt("%.3f A", r.edge[2]));
+    if (!r.prior.empty()) report_item(out, "Prior", r.prior);
     report_item(out, "Written", r.written);
 }
 

@@ -112,6 +112,7 @@ std::vector<std::string> header_of(const ImportOptions& o, const CrystalData& d,
     if (!rep.phases.empty()) h.push_back("phases: " + rep.phases);
     h.push_back("grid: " + std::to_string(rep.grid[0]) + " " + std::to_string(rep.grid[1]) + " " +
                 std::to_string(rep.grid[2]) + " for a voxel edge of at most " + fmt("%.3g", o.step) + " A");
+    if (!rep.prior.empty()) h.push_back("prior: " + rep.prior);
     for (const std::string& w : rep.warnings) h.push_back("warning: " + w);
     for (const std::string& n : rep.notes) h.push_back("note: " + n);
     return h;
