@@ -89,6 +89,7 @@ std::string keyword_text(const KeywordFile& k) {
     if (!k.composition.empty())
         t += "composition " + k.composition + (k.z > 0 ? " Z " + fmt("%.0f", k.z) : std::string()) + "\n";
     if (k.wavelength > 0) t += "wavelength " + fmt("%g", k.wavelength) + "\n";
+    if (k.two_channel) t += "2channel yes\n";
     if (!k.algorithm.empty()) t += "initialdensity flat\nalgorithm " + k.algorithm + "\n";
     // Flipping normalised amplitudes, with a fresh start for an attempt that
     // has not converged after 300 cycles, solves far more often than
@@ -106,7 +107,17 @@ std::string keyword_text(const KeywordFile& k) {
     }
     for (const FLine& l : k.f) t += fline(l.h, l.a, l.b, l.sigma);
     t += "endf\n";
-    return t;
+    if (k.g.empty()) return t;
+    t += "gbegin\n";
+    for (const GGroup& g : k.g) {
+        t += "ggroup " + value(g.g, 15, false) + " " + value(g.sigma, 13, true) + "\n";
+        for (const gemmi::Miller& h : g.members) {
+            char buf[48];
+            std::snprintf(buf, sizeof buf, " %3d %3d %3d\n", h[0], h[1], h[2]);
+            t += buf;
+        }
+    }
+    return t + "endg\n";
 }
 
 void write_new_file(const std::string& path, const std::string& text, bool force) {

@@ -11,6 +11,7 @@ namespace quilmo {
 namespace {
 
 constexpr const char* kUsage = R"(Usage: quilmo-import RUN (--fcf FILE | --hkl FILE) [--model FILE | --cell-from FILE] -o TITLE [options]
+       quilmo-import mem|fourier --pdcif FILE [--phase ID] [--overlap R] [--sigma-rel S] [--neutron] -o TITLE
 
 Writes the keyword file TITLE.Quilmo for `quilmo TITLE` from the files a
 refinement leaves behind.
@@ -29,7 +30,19 @@ Files:
   --model FILE      .ins, .res or .cif: cell, symmetry, contents and atoms;
                     the atoms give the phases when the reflections have none
   --cell-from FILE  the same files for cell, symmetry and contents only
+  --pdcif FILE      a Rietveld refinement's CIF: overlapping reflections
+                    become G groups, lone ones F-constraints
   -o TITLE          the keyword file is TITLE.Quilmo
+
+Powder (--pdcif):
+  --phase ID        the phase of a file of several: its number (from 1),
+                    its _pd_phase_name or its block id
+  --overlap R       reflections whose d differ by at most R relative to the
+                    one before form one group (default 0.002)
+  --sigma-rel S     sigma(F^2) = S * max(|F^2|, 1 % of the largest F^2)
+                    where the file gives none (default: 1.25 R(F^2) of the
+                    file, else 0.03)
+  --neutron         a neutron pattern whatever the file says
 
 Options:
   --step A          voxel edge in A (default 0.2)
@@ -122,11 +135,24 @@ ImportOptions parse_import_options(const std::vector<std::string>& args) {
             const std::string v = value();
             if (v != "3" && v != "4") usage_error("--hklf must be 3 or 4");
             o.hklf = v[0] - '0';
-        } else if (a == "--no-wilson") o.wilson = false;
+        } else if (a == "--pdcif") o.pdcif = value();
+        else if (a == "--phase") o.phase = value();
+        else if (a == "--overlap") {
+            o.overlap = real_number(value(), "command line", 0, "--overlap");
+            if (!(o.overlap >= 0 && o.overlap <= 0.1)) usage_error("--overlap must lie between 0 and 0.1");
+        } else if (a == "--sigma-rel") {
+            o.sigma_rel = real_number(value(), "command line", 0, "--sigma-rel");
+            if (!(o.sigma_rel > 0 && o.sigma_rel <= 1)) usage_error("--sigma-rel must lie between 0 and 1");
+        } else if (a == "--neutron") o.neutron = true;
+        else if (a == "--no-wilson") o.wilson = false;
         else if (a == "--force") o.force = true;
         else usage_error("unknown option '" + a + "'");
     }
-    if (o.fcf.empty() == o.hkl.empty()) usage_error("give one reflection file, --fcf or --hkl");
+    if (!o.pdcif.empty()) {
+        if (!o.fcf.empty() || !o.hkl.empty() || !model.empty() || !cell_from.empty())
+            usage_error("--pdcif holds the whole refinement: give no other file");
+        if (o.run != ImportRun::mem && o.run != ImportRun::fourier) usage_error("--pdcif makes a mem or fourier run");
+    } else if (o.fcf.empty() == o.hkl.empty()) usage_error("give one reflection file, --fcf, --hkl or --pdcif");
     if (!model.empty() && !cell_from.empty()) usage_error("give --model or --cell-from, not both");
     o.structure = model.empty() ? cell_from : model;
     o.use_atoms = !model.empty();
