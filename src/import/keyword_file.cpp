@@ -90,6 +90,7 @@ std::string keyword_text(const KeywordFile& k) {
         t += "composition " + k.composition + (k.z > 0 ? " Z " + fmt("%.0f", k.z) : std::string()) + "\n";
     if (k.wavelength > 0) t += "wavelength " + fmt("%g", k.wavelength) + "\n";
     if (k.two_channel) t += "2channel yes\n";
+    if (k.peaks > 0) t += "peaks " + std::to_string(k.peaks) + "\n";
     if (!k.algorithm.empty()) t += "initialdensity flat\nalgorithm " + k.algorithm + "\n";
     // Flipping normalised amplitudes, with a fresh start for an attempt that
     // has not converged after 300 cycles, solves far more often than

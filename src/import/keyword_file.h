@@ -43,6 +43,7 @@ struct KeywordFile {
     std::string seed;
     std::vector<FLine> f;              // without F(000)
     std::vector<GGroup> g;             // overlap groups of a powder pattern
+    int peaks = 0;                     // peaks line (the peaks to list), 0: none, the program's default
     bool two_channel = false;          // a density with negative parts (neutron scattering lengths)
 };
 

@@ -38,7 +38,7 @@ Powder (--pdcif):
   --phase ID        the phase of a file of several: its number (from 1),
                     its _pd_phase_name or its block id
   --overlap R       reflections whose d differ by at most R relative to the
-                    one before form one group (default 0.002)
+                    one before form one group (default 0.0005)
   --sigma-rel S     sigma(F^2) = S * max(|F^2|, 1 % of the largest F^2)
                     where the file gives none (default: 1.25 R(F^2) of the
                     file, else 0.03)

@@ -28,7 +28,7 @@ struct ImportOptions {
     int hklf = 0;               // 3 or 4; 0: from the SHELX file, else 4
     std::string pdcif;          // a Rietveld refinement's CIF (powder pattern)
     std::string phase;          // --phase: its number, name or block id; empty: the only one
-    double overlap = 0.002;     // --overlap: largest relative step in d within an overlap group
+    double overlap = 0.0005;    // --overlap: largest relative step in d within an overlap group
     double sigma_rel = 0;       // --sigma-rel: sigma(F^2) as a fraction of F^2; 0: the rule of the powder reader
     bool neutron = false;       // --neutron: a neutron pattern whatever the file says
 };

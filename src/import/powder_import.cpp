@@ -45,7 +45,7 @@ std::string set_sigmas(const ImportOptions& o, PowderPattern& p) {
 // F(000) of a neutron pattern: the scattering lengths per cell, in the
 // unit of the file's F (refinement programs write 10^-12 cm, the table
 // holds fm).
-std::string scattering_length(const PowderPattern& p, Crystal& c, bool& negative) {
+std::string scattering_length(const PowderPattern& p, Crystal& c, bool& negative, double& atoms) {
     std::map<std::string, double> count = p.in_cell;
     if (count.empty())
         for (const Constituent& a : stated_contents(c).composition.atoms)
@@ -61,6 +61,7 @@ std::string scattering_length(const PowderPattern& p, Crystal& c, bool& negative
     }
     double sum = 0;
     negative = false;
+    atoms = 0;
     for (const auto& [symbol, n] : count) {
         const Element* e = element_of_label(symbol);
         const auto it = p.lengths.find(symbol);
@@ -69,6 +70,7 @@ std::string scattering_length(const PowderPattern& p, Crystal& c, bool& negative
             bad_input(c.file, "no neutron scattering length of " + symbol);
         negative = negative || b < 0;
         sum += n * b;
+        atoms += n;
     }
     c.electrons = sum;
     const std::string u = unit == 10 ? "10^-12 cm" : "fm";
@@ -162,8 +164,9 @@ void run_powder_import(const ImportOptions& o, std::ostream& out) {
 
     std::string electrons;
     bool negative = false;
+    double atoms = 0;
     if (p.neutron) {
-        electrons = scattering_length(p, c, negative);
+        electrons = scattering_length(p, c, negative, atoms);
         c.electrons_from = electrons;
     } else {
         d = count_electrons(std::move(d), o.electrons, o.run == ImportRun::mem);
@@ -174,6 +177,9 @@ void run_powder_import(const ImportOptions& o, std::ostream& out) {
     KeywordFile k = keyword_file_of(o, d, lines, rep);
     k.g = std::move(g_only.g);
     k.two_channel = negative;
+    // The program's default number of peaks counts electrons; a neutron
+    // map lists as many peaks as the cell holds atoms, and half as many again.
+    if (p.neutron) k.peaks = static_cast<int>(std::ceil(1.5 * atoms));
     k.wavelength = p.wavelength;
 
     std::vector<std::string> h;
