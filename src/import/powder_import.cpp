@@ -184,7 +184,8 @@ void run_powder_import(const ImportOptions& o, std::ostream& out) {
 
     std::vector<std::string> h;
     h.push_back("Written by quilmo-import " + std::string(version()) + ": " + o.run_word + " from " + o.pdcif +
-                " (Rietveld CIF), phase " + p.phase_name + " (block " + d.crystal.title + ")");
+                " (Rietveld CIF)");
+    h.push_back("phase: " + p.phase_name + " (block " + d.crystal.title + ")");
     h.push_back("probe: " + p.probe + "; wavelengths: " + p.wavelengths);
     h.push_back("reflections: " + std::to_string(p.rows) + " rows read, " + std::to_string(p.refl.size()) +
                 " used (this phase, principal wavelength), d " + fmt("%.4f", dmin) + " to " + fmt("%.4f", dmax) + " A");

@@ -92,6 +92,21 @@ TEST(PowderImport, GivesTheSampleFigures) {
     }
 }
 
+// A negative scattering length in the cell asks for two density channels,
+// and F(000) holds the sum with its sign; quilmo reads what is written.
+TEST(PowderImport, NegativeScatteringLengthsGiveTwoChannels) {
+    std::string text = slurp(kPowder + "nacl_si_neutron.cif");
+    text.replace(text.find("Na 0.36300"), 10, "Na -0.36300");
+    TempDir dir;
+    dir.write("x.cif", text);
+    ASSERT_EQ(run_import(dir, {"mem", "--pdcif", "x.cif", "--phase", "NaCl", "-o", "p"}).status, 0);
+    const Written w = read_keyword_file(dir.read("p.Quilmo"));
+    EXPECT_TRUE(w.two_channel);
+    EXPECT_NEAR(w.electrons, 4 * (0.9577 - 0.363), 0.006);
+    const auto run = quilmo_test::run_quilmo_one_cycle(dir, "p");
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
 // The model's sites: "type label x y z ..." rows of the phase block's
 // _atom_site_ loop, which ends at its first empty line.
 std::vector<gemmi::Fractional> model_sites(const std::string& cif, const std::string& block) {
