@@ -18,7 +18,6 @@
 using quilmo_test::lines_of;
 using quilmo_test::run_import;
 using quilmo_test::run_quilmo;
-using quilmo_test::slurp;
 using quilmo_test::TempDir;
 
 namespace {
@@ -95,7 +94,7 @@ TEST(PowderImport, GivesTheSampleFigures) {
 // A negative scattering length in the cell asks for two density channels,
 // and F(000) holds the sum with its sign; quilmo reads what is written.
 TEST(PowderImport, NegativeScatteringLengthsGiveTwoChannels) {
-    std::string text = slurp(kPowder + "nacl_si_neutron.cif");
+    std::string text = quilmo_test::slurp(kPowder + "nacl_si_neutron.cif");
     text.replace(text.find("Na 0.36300"), 10, "Na -0.36300");
     TempDir dir;
     dir.write("x.cif", text);
@@ -154,7 +153,7 @@ TEST(PowderImport, MaximumEntropyFindsTheModel) {
         EXPECT_EQ(sum["mem"]["end"], "normal");
         EXPECT_LE(sum["mem"]["constraint"].get<double>(), sum["mem"]["aim"].get<double>() * 1.001);
 
-        const std::vector<gemmi::Fractional> sites = model_sites(slurp(kPowder + c.file), c.block);
+        const std::vector<gemmi::Fractional> sites = model_sites(quilmo_test::slurp(kPowder + c.file), c.block);
         const auto& peaks = sum["peaks"];
         ASSERT_GE(peaks.size(), std::min<std::size_t>(sites.size(), 16));
         gemmi::UnitCell cell(sum["cell"][0], sum["cell"][1], sum["cell"][2], sum["cell"][3], sum["cell"][4],
@@ -184,7 +183,8 @@ std::string renamed(std::string text, const std::string& from, const std::string
 
 // Broken files: one message naming what is wrong, and no keyword file.
 TEST(PowderImport, BrokenFilesEndWithAMessageAndWriteNothing) {
-    const std::string thpp = slurp(kPowder + "thpp_xray.cif"), two = slurp(kPowder + "nacl_si_neutron.cif");
+    const std::string thpp = quilmo_test::slurp(kPowder + "thpp_xray.cif");
+    const std::string two = quilmo_test::slurp(kPowder + "nacl_si_neutron.cif");
     struct Case {
         std::string what, text;
         std::vector<std::string> options;
