@@ -219,7 +219,6 @@ PowderPattern read_pdcif(const std::string& text, const std::string& file, const
         }
         if (cif::is_null(v[3])) continue;
         PowderReflection x;
-        x.line = line;
         for (std::size_t k = 0; k < 3; ++k) {
             const double h = number_of(v[k], file, line, "_refln_index_" + std::string(1, "hkl"[k]));
             if (h != std::round(h) || std::fabs(h) > 999)

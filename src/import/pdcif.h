@@ -19,7 +19,6 @@ struct PowderReflection {
     double sigma2 = 0;   // its sigma where the file gives one, else 0
     double phase = 0;    // degrees, where the file gives it
     std::string peak;    // the peak that holds it, empty when none
-    int line = 0;
 };
 
 struct PowderPattern {

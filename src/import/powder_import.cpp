@@ -11,6 +11,7 @@
 #include "import/model.h"
 #include "import/powder.h"
 #include "import/problem.h"
+#include "import/reciprocal.h"
 #include "import/words.h"
 #include "run/version.h"
 
@@ -79,6 +80,28 @@ std::string scattering_length(const PowderPattern& p, Crystal& c, bool& negative
            (unit == 10 ? "; " + fmt("%.6g", sum * 10) + " fm" : "") + ")";
 }
 
+// Rows of one reflection under other indices (an equivalent or the Friedel
+// mate) are one reflection, not an overlap: their F^2 are averaged.
+int merge_equivalents(const Group& g, std::vector<PowderReflection>& refl) {
+    const ReciprocalSymmetry sym(g);
+    std::map<gemmi::Miller, std::pair<std::size_t, int>> seen;  // representative -> kept row, rows
+    std::vector<PowderReflection> kept;
+    for (const PowderReflection& r : refl) {
+        const auto [it, fresh] = seen.try_emplace(sym.representative(r.h).h, kept.size(), 0);
+        const int n = ++it->second.second;
+        if (fresh) {
+            kept.push_back(r);
+            continue;
+        }
+        PowderReflection& k = kept[it->second.first];
+        k.f2 += (r.f2 - k.f2) / n;
+        k.sigma2 = std::max(k.sigma2, r.sigma2);
+    }
+    const int merged = static_cast<int>(refl.size() - kept.size());
+    refl = std::move(kept);
+    return merged;
+}
+
 std::string median_text(std::vector<std::size_t> sizes) {
     std::sort(sizes.begin(), sizes.end());
     const std::size_t n = sizes.size();
@@ -102,6 +125,7 @@ void run_powder_import(const ImportOptions& o, std::ostream& out) {
     const SymmetryLines lines = symmetry_lines(d.crystal);
     d = complete_contents(std::move(d), o.electrons);
     Crystal& c = d.crystal;
+    const int equivalents = merge_equivalents(c.group, p.refl);
     const std::string sigma_rule = set_sigmas(o, p);
 
     std::vector<gemmi::Miller> hkl;
@@ -188,7 +212,9 @@ void run_powder_import(const ImportOptions& o, std::ostream& out) {
     h.push_back("phase: " + p.phase_name + " (block " + d.crystal.title + ")");
     h.push_back("probe: " + p.probe + "; wavelengths: " + p.wavelengths);
     h.push_back("reflections: " + std::to_string(p.rows) + " rows read, " + std::to_string(p.refl.size()) +
-                " used (this phase, principal wavelength), d " + fmt("%.4f", dmin) + " to " + fmt("%.4f", dmax) + " A");
+                " used (this phase, principal wavelength" +
+                (equivalents > 0 ? ", " + std::to_string(equivalents) + " rows of equivalent indices averaged" : "") +
+                "), d " + fmt("%.4f", dmin) + " to " + fmt("%.4f", dmax) + " A");
     h.push_back("groups: " + std::to_string(sizes.size()) + " overlap groups" +
                 (sizes.empty() ? std::string() : " (" + median_text(sizes) + ")") + ", " + std::to_string(lone) +
                 " lone reflections; " +

@@ -72,11 +72,21 @@ TEST(PowderImport, GivesTheSampleFigures) {
         {"thpp_xray.cif", {"--overlap", "0.002"}, 70, 508, 82, {}, 422},
         {"nacl_si_neutron.cif", {"--phase", "1"}, 7, 14, 21, {1.9497, 3.6433, 1.6104, 1.4899}, 5.2828},
         {"nacl_si_neutron.cif", {"--phase", "Si"}, 5, 10, 19, {2.0922, 1.9067, 1.8422, 2.5059}, 3.31928},
+        // A row of a reflection listed again under equivalent indices is
+        // the same reflection, not an overlap.
+        {"nacl_twice.cif", {"--phase", "NaCl"}, 7, 14, 21, {1.9497}, 5.2828},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + (c.options.empty() ? "" : " " + c.options[0] + " " + c.options[1]));
         TempDir dir;
-        std::vector<std::string> args = {"mem", "--pdcif", kPowder + c.file, "-o", "p"};
+        std::string text = quilmo_test::slurp(kPowder + (c.file == "nacl_twice.cif" ? "nacl_si_neutron.cif" : c.file));
+        if (c.file == "nacl_twice.cif") {
+            const std::size_t row = text.find("\n  0   2   0 1   3 o");
+            const std::string line = text.substr(row, text.find('\n', row + 1) - row);
+            text.insert(row, "\n  2   0   0" + line.substr(12));
+        }
+        dir.write("x.cif", text);
+        std::vector<std::string> args = {"mem", "--pdcif", "x.cif", "-o", "p"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const auto r = run_import(dir, args);
         ASSERT_EQ(r.status, 0) << r.err;
