@@ -213,7 +213,8 @@ void run_powder_import(const ImportOptions& o, std::ostream& out) {
     h.push_back("probe: " + p.probe + "; wavelengths: " + p.wavelengths);
     h.push_back("reflections: " + std::to_string(p.rows) + " rows read, " + std::to_string(p.refl.size()) +
                 " used (this phase, principal wavelength" +
-                (equivalents > 0 ? ", " + std::to_string(equivalents) + " rows of equivalent indices averaged" : "") +
+                (equivalents > 0 ? ", " + std::to_string(equivalents) + (equivalents > 1 ? " rows" : " row") +
+                                          " of equivalent indices averaged" : "") +
                 "), d " + fmt("%.4f", dmin) + " to " + fmt("%.4f", dmax) + " A");
     h.push_back("groups: " + std::to_string(sizes.size()) + " overlap groups" +
                 (sizes.empty() ? std::string() : " (" + median_text(sizes) + ")") + ", " + std::to_string(lone) +
