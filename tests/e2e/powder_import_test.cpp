@@ -24,6 +24,10 @@ namespace {
 
 const std::string kPowder = std::string(QUILMO_TEST_DATA) + "/powder/";
 
+std::string renamed(std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+}
+
 struct Written {
     int groups = 0, members = 0, lone = 0;
     std::vector<double> g;  // the groups' observed values, in order
@@ -99,6 +103,37 @@ TEST(PowderImport, GivesTheSampleFigures) {
         EXPECT_FALSE(w.two_channel);  // no negative scattering length in the samples
         EXPECT_NE(r.out.find("lone reflections"), std::string::npos) << r.out;
     }
+}
+
+// Without _refln_phase_calc the phases come from the phase block's atoms:
+// every structure factor written keeps the sign the refinement gives it
+// (the phase is centrosymmetric), bar those too weak for a sign to matter.
+TEST(PowderImport, PhasesFromTheAtomsAreTheRefinements) {
+    const std::string text = quilmo_test::slurp(kPowder + "thpp_xray.cif");
+    TempDir dir;
+    dir.write("file.cif", text);
+    dir.write("atoms.cif", renamed(text, "_refln_phase_calc", "_refln_phase_other"));
+    for (const char* t : {"file", "atoms"})
+        ASSERT_EQ(run_import(dir, {"mem", "--pdcif", std::string(t) + ".cif", "-o", t}).status, 0);
+    auto body = [&](const std::string& name) {  // the header says where the phases came from
+        std::vector<std::string> lines;
+        for (const std::string& l : lines_of(dir.read(name)))
+            if (l[0] != '#') lines.push_back(l);
+        return lines;
+    };
+    const std::vector<std::string> a = body("file.Quilmo"), b = body("atoms.Quilmo");
+    ASSERT_EQ(a.size(), b.size());
+    int compared = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i] || a[i].rfind("title", 0) == 0) continue;
+        std::istringstream x(a[i]), y(b[i]);
+        int h[3], k[3];
+        double fa, fb;
+        ASSERT_TRUE(x >> h[0] >> h[1] >> h[2] >> fa && y >> k[0] >> k[1] >> k[2] >> fb) << a[i] << " / " << b[i];
+        EXPECT_TRUE(fa == -fb && std::fabs(fa) < 1.0) << a[i] << " / " << b[i];
+        ++compared;
+    }
+    EXPECT_LT(compared, 3);
 }
 
 // A negative scattering length in the cell asks for two density channels,
@@ -187,9 +222,6 @@ std::string without(std::string text, const std::string& from, const std::string
     return text.erase(a, b - a);
 }
 
-std::string renamed(std::string text, const std::string& from, const std::string& to) {
-    return text.replace(text.find(from), from.size(), to);
-}
 
 // Broken files: one message naming what is wrong, and no keyword file.
 TEST(PowderImport, BrokenFilesEndWithAMessageAndWriteNothing) {
