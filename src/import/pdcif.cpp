@@ -8,7 +8,9 @@
 #include <gemmi/numb.hpp>
 
 #include "import/cif.h"
+#include "import/plausible.h"
 #include "import/problem.h"
+#include "import/words.h"
 
 namespace quilmo {
 
@@ -109,7 +111,7 @@ const Phase& choose(const std::vector<Phase>& phases, const std::string& want, c
 }
 
 // The principal wavelength (the largest weight) and its code.
-void read_wavelengths(cif::Block& b, PowderPattern& p, std::string& principal) {
+void read_wavelengths(cif::Block& b, PowderPattern& p, std::string& principal, const std::string& file) {
     cif::Table t = b.find("", {"_diffrn_radiation_wavelength", "?_diffrn_radiation_wavelength_wt",
                                "?_diffrn_radiation_wavelength_id"});
     if (t.length() == 0) {
@@ -125,8 +127,10 @@ void read_wavelengths(cif::Block& b, PowderPattern& p, std::string& principal) {
             principal = t[r].has(2) ? cif::as_string(t[r][2]) : "";
         }
     }
-    p.wavelengths = t.length() == 1 ? "one"
-                                    : std::to_string(t.length()) + ", the rows of the one of the largest weight taken";
+    if (!(p.wavelength > 0 && p.wavelength <= kMaxWavelength))
+        bad_input(file, "the wavelength " + cif::as_string(t[0][0]).substr(0, 20) + " A is no diffraction experiment's");
+    p.wavelengths = (t.length() == 1 ? "one, " : std::to_string(t.length()) + ", the rows of the largest weight: ") +
+                    fmt("%g", p.wavelength) + " A";
 }
 
 void read_probe(const cif::Document& doc, const cif::Block& pattern, PowderPattern& p) {
@@ -186,7 +190,7 @@ PowderPattern read_pdcif(const std::string& text, const std::string& file, const
     read_probe(doc, *pattern, p);
     read_lengths(pb, *pattern, p);
     std::string principal;
-    read_wavelengths(*pattern, p, principal);
+    read_wavelengths(*pattern, p, principal, file);
     if (p.wavelength > 0) p.crystal.diffrn_wavelength = p.wavelength;
     const std::string r = value_of(*pattern, "_refine_ls_R_Fsqd_factor");
     if (!r.empty()) p.r_fsqd = cif::as_number(r);
