@@ -201,6 +201,9 @@ PowderPattern read_pdcif(const std::string& text, const std::string& file, const
                                       "?_refln_observed_status"});
     const int line = pattern->find_loop_item("_refln_index_h")->line_number;
     if (!t.has_column(3)) bad_input(file, line, "the reflection loop lacks _refln_F_squared_meas");
+    if (phases.size() > 1 && !t.has_column(6))
+        bad_input(file, line, "the file holds " + std::to_string(phases.size()) +
+                                  " phases, and the reflection loop does not say whose its rows are (_pd_refln_phase_id)");
     p.phased = t.has_column(5);
     p.peaks = t.has_column(9);
     const int wcol = t.has_column(7) ? 7 : t.has_column(8) ? 8 : -1;
