@@ -157,7 +157,7 @@ void run_powder_import(const ImportOptions& o, std::ostream& out) {
         rs.phases.push_back(r.phase);
         rs.written.push_back(false);
     }
-    KeywordFile g_only;
+    std::vector<GGroup> ggroups;
     std::vector<std::size_t> sizes;
     int lone = 0;
     for (const std::vector<std::size_t>& members : groups) {
@@ -182,7 +182,7 @@ void run_powder_import(const ImportOptions& o, std::ostream& out) {
         }
         g.g = std::sqrt(std::max(smf / sm, 0.0));
         g.sigma = amplitude_sigma(smf / sm, std::sqrt(smsig) / sm);
-        g_only.g.push_back(g);
+        ggroups.push_back(g);
         sizes.push_back(members.size());
     }
 
@@ -199,7 +199,7 @@ void run_powder_import(const ImportOptions& o, std::ostream& out) {
     d = choose_voxels(std::move(d), o.step);
     ImportReport rep;
     KeywordFile k = keyword_file_of(o, d, lines, rep);
-    k.g = std::move(g_only.g);
+    k.g = std::move(ggroups);
     k.two_channel = negative;
     // The program's default number of peaks counts electrons; a neutron
     // map lists as many peaks as the cell holds atoms, and half as many again.
