@@ -7,8 +7,9 @@
 //   line "%%" and the reflection file after it (bits 0-1: 0 a reflection CIF
 //   alone, 1 .hkl with --model .ins, 2 .hkl with --model CIF, 3 reflection
 //   CIF with --model CIF; bit 4: HKLF 3; bit 16: mem, else cf;
-//   bit 32: --no-wilson; bit 64: the CIF alone read as a deposit, --cif).
-//   The keyword file it writes must pass quilmo's own input step.
+//   bit 32: --no-wilson; bit 64: the CIF alone read as a deposit, --cif;
+//   bit 128 with bits 0-1 at 0: the file is a Rietveld CIF, --pdcif,
+//   phase 1).  The keyword file it writes must pass quilmo's own input step.
 //
 // A stop with a message is the importer's ordinary answer to bad input;
 // anything else escaping, a crash, a sanitizer report, a hang or a keyword
@@ -100,7 +101,12 @@ void import_whole(unsigned mode, const std::string& text) {
         o.use_atoms = true;
         std::ofstream(o.structure, std::ios::binary) << structure;
     }
-    if (files == 1 || files == 2) {
+    if (files == 0 && (mode & 128)) {
+        o.pdcif = "r.cif";
+        o.phase = "1";
+        o.run = quilmo::ImportRun::mem;
+        std::ofstream(o.pdcif, std::ios::binary) << structure + reflections;
+    } else if (files == 1 || files == 2) {
         o.hkl = "r.hkl";
         std::ofstream(o.hkl, std::ios::binary) << reflections;
     } else {

@@ -348,6 +348,16 @@ Crystal read_cif_crystal(const std::string& text, const std::string& file) {
     return c;
 }
 
+Crystal read_cif_crystal(const std::string& text, const std::string& file, const std::string& block) {
+    const CifText t = parse(text, file);
+    const cif::Block* b = t.doc.find_block(block);
+    if (!b) bad_input(file, "no data block " + block);
+    Crystal c;
+    read_head(t, *b, c);
+    read_atoms(t, *b, c);
+    return c;
+}
+
 CrystalData read_cif_reflections(const std::string& text, const std::string& file) {
     const CifText t = parse(text, file);
     const cif::Block* b = block_with(t, "_refln_index_h");

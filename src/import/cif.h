@@ -16,6 +16,8 @@ namespace quilmo {
 // _cell_formula_units_Z, else _exptl_crystal_F_000, else the atoms; atoms
 // from _atom_site_ and _atom_site_aniso_.
 Crystal read_cif_crystal(const std::string& text, const std::string& file);
+// The same of the data block named `block`.
+Crystal read_cif_crystal(const std::string& text, const std::string& file, const std::string& block);
 
 // The first data block with a _refln_ loop: indices, _refln_F_squared_meas
 // or _refln_F_meas with its sigma, phases from _refln_phase_calc or

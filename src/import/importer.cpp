@@ -8,6 +8,7 @@
 namespace quilmo {
 
 void run_import(const ImportOptions& o, std::ostream& out) {
+    if (!o.pdcif.empty()) return run_powder_import(o, out);
     ImportReport rep;
     const Crystal structure = read_structure(o);
     CrystalData d = put_together(o, structure, read_reflections(o, structure), rep);

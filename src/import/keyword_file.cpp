@@ -89,6 +89,8 @@ std::string keyword_text(const KeywordFile& k) {
     if (!k.composition.empty())
         t += "composition " + k.composition + (k.z > 0 ? " Z " + fmt("%.0f", k.z) : std::string()) + "\n";
     if (k.wavelength > 0) t += "wavelength " + fmt("%g", k.wavelength) + "\n";
+    if (k.two_channel) t += "2channel yes\n";
+    if (k.peaks > 0) t += "peaks " + std::to_string(k.peaks) + "\n";
     if (!k.algorithm.empty())
         t += (k.prior.empty() ? "initialdensity flat\n" : "initialdensity QLascii\ninitialfile " + k.prior + "\n") +
              "algorithm " + k.algorithm + "\n";
@@ -109,7 +111,17 @@ std::string keyword_text(const KeywordFile& k) {
     }
     for (const FLine& l : k.f) t += fline(l.h, l.a, l.b, l.sigma);
     t += "endf\n";
-    return t;
+    if (k.g.empty()) return t;
+    t += "gbegin\n";
+    for (const GGroup& g : k.g) {
+        t += "ggroup " + value(g.g, 15, false) + " " + value(g.sigma, 13, true) + "\n";
+        for (const gemmi::Miller& h : g.members) {
+            char buf[48];
+            std::snprintf(buf, sizeof buf, " %3d %3d %3d\n", h[0], h[1], h[2]);
+            t += buf;
+        }
+    }
+    return t + "endg\n";
 }
 
 void check_new_file(const std::string& path, bool force) {

@@ -16,6 +16,12 @@ struct FLine {
     double a = 0, b = 0, sigma = 0;  // electrons
 };
 
+// Overlapping reflections that share one observed value.
+struct GGroup {
+    double g = 0, sigma = 0;
+    std::vector<gemmi::Miller> members;
+};
+
 struct KeywordFile {
     std::vector<std::string> header;   // comment lines, without the "# "
     std::string title;
@@ -37,6 +43,9 @@ struct KeywordFile {
     bool absolute = false;             // amplitudes on the absolute scale: F(000) = electrons
     std::string seed;
     std::vector<FLine> f;              // without F(000)
+    std::vector<GGroup> g;             // overlap groups of a powder pattern
+    int peaks = 0;                     // peaks line (the peaks to list), 0: none, the program's default
+    bool two_channel = false;          // a density with negative parts (neutron scattering lengths)
 };
 
 std::string keyword_text(const KeywordFile& k);

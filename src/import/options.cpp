@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kUsage = R"(Usage: quilmo-import RUN (--fcf FILE | --hkl FILE) [--model FILE | --cell-from FILE] -o TITLE [options]
        quilmo-import RUN --cif FILE -o TITLE [options]
+       quilmo-import mem|fourier --pdcif FILE [--phase ID] [--overlap R] [--sigma-rel S] [--neutron] -o TITLE
 
 Writes the keyword file TITLE.Quilmo for `quilmo TITLE` from the files a
 refinement leaves behind.
@@ -33,7 +34,19 @@ Files:
   --cif FILE        a deposited CIF: the model and the reflections in one
                     file (an embedded _shelx_hkl_file with its
                     _shelx_res_file, or a _refln_ loop)
+  --pdcif FILE      a Rietveld refinement's CIF: overlapping reflections
+                    become G groups, lone ones F-constraints
   -o TITLE          the keyword file is TITLE.Quilmo
+
+Powder (--pdcif):
+  --phase ID        the phase of a file of several: its number (from 1),
+                    its _pd_phase_name or its block id
+  --overlap R       reflections whose d differ by at most R relative to the
+                    one before form one group (default 0.0005)
+  --sigma-rel S     sigma(F^2) = S * max(|F^2|, 1 % of the largest F^2)
+                    where the file gives none (default: 1.25 R(F^2) of the
+                    file, else 0.03)
+  --neutron         a neutron pattern whatever the file says
 
 Options:
   --step A          voxel edge in A (default 0.2)
@@ -132,12 +145,25 @@ ImportOptions parse_import_options(const std::vector<std::string>& args) {
         } else if (a == "--prior") {
             if (value() != "model") usage_error("--prior takes one value, model");
             o.prior = true;
-        } else if (a == "--no-wilson") o.wilson = false;
+        } else if (a == "--pdcif") o.pdcif = value();
+        else if (a == "--phase") o.phase = value();
+        else if (a == "--overlap") {
+            o.overlap = real_number(value(), "command line", 0, "--overlap");
+            if (!(o.overlap >= 0 && o.overlap <= 0.1)) usage_error("--overlap must lie between 0 and 0.1");
+        } else if (a == "--sigma-rel") {
+            o.sigma_rel = real_number(value(), "command line", 0, "--sigma-rel");
+            if (!(o.sigma_rel > 0 && o.sigma_rel <= 1)) usage_error("--sigma-rel must lie between 0 and 1");
+        } else if (a == "--neutron") o.neutron = true;
+        else if (a == "--no-wilson") o.wilson = false;
         else if (a == "--force") o.force = true;
         else usage_error("unknown option '" + a + "'");
     }
-    if (!o.fcf.empty() + !o.hkl.empty() + !o.cif.empty() != 1)
-        usage_error("give one reflection file, --fcf or --hkl, or a deposit, --cif");
+    if (!o.pdcif.empty()) {
+        if (!o.fcf.empty() || !o.hkl.empty() || !o.cif.empty() || !model.empty() || !cell_from.empty())
+            usage_error("--pdcif holds the whole refinement: give no other file");
+        if (o.run != ImportRun::mem && o.run != ImportRun::fourier) usage_error("--pdcif makes a mem or fourier run");
+    } else if (!o.fcf.empty() + !o.hkl.empty() + !o.cif.empty() != 1)
+        usage_error("give one reflection file, --fcf or --hkl, a deposit, --cif, or a Rietveld CIF, --pdcif");
     if (!o.cif.empty() && !(model + cell_from).empty()) usage_error("--cif holds the model: no --model or --cell-from");
     if (!model.empty() && !cell_from.empty()) usage_error("give --model or --cell-from, not both");
     o.structure = model.empty() ? cell_from : model;

@@ -28,6 +28,11 @@ struct ImportOptions {
     double dmin = 0;            // A: reflections with a smaller d are left out; 0: none
     int hklf = 0;               // 3 or 4; 0: from the SHELX file, else 4
     bool prior = false;         // --prior model: the independent-atom density of the model as the prior
+    std::string pdcif;          // a Rietveld refinement's CIF (powder pattern)
+    std::string phase;          // --phase: its number, name or block id; empty: the only one
+    double overlap = 0.0005;    // --overlap: largest relative step in d within an overlap group
+    double sigma_rel = 0;       // --sigma-rel: sigma(F^2) as a fraction of F^2; 0: the rule of the powder reader
+    bool neutron = false;       // --neutron: a neutron pattern whatever the file says
 };
 
 // --help and --version: the text goes to `out` and the program ends.
