@@ -60,15 +60,21 @@ const gemmi::IT92<double>::Coef& form_factor(const Crystal& c, const gemmi::Smal
 }
 
 std::vector<std::complex<double>> model_structure_factors(const Crystal& c, const std::vector<gemmi::Miller>& hkl,
-                                                          Progress* progress) {
+                                                          Progress* progress, const std::vector<double>& lengths) {
     const gemmi::SmallStructure s = with_images(c);
-    for (const auto& site : s.sites) form_factor(c, site);
+    if (lengths.empty())
+        for (const auto& site : s.sites) form_factor(c, site);
     gemmi::StructureFactorCalculator<gemmi::IT92<double>> calc(s.cell);
     std::vector<std::complex<double>> out;
     out.reserve(hkl.size());
     for (const gemmi::Miller& h : hkl) {
         if (progress) progress->at(out.size());
-        out.push_back(calc.calculate_sf_from_small_structure(s, h));
+        calc.set_stol2_and_scattering_factors(h);
+        std::complex<double> f = 0;
+        for (std::size_t k = 0; k < s.sites.size(); ++k)
+            f += lengths.empty() ? calc.calculate_sf_from_atom(s.sites[k].fract, s.sites[k], h)
+                                 : calc.calculate_sf_from_atom_sf(s.sites[k].fract, s.sites[k], h, lengths[k]);
+        out.push_back(f);
     }
     return out;
 }

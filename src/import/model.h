@@ -22,10 +22,13 @@ double u_equivalent(const gemmi::SMat33<double>& u, const Cell& cell);
 // the import.
 const gemmi::IT92<double>::Coef& form_factor(const Crystal& c, const gemmi::SmallStructure::Site& site);
 
-// Calculated structure factors of the model at the given indices, in
-// electrons, with the crystal's symmetry.
+// Calculated structure factors of the model at the given indices with the
+// crystal's symmetry: in electrons by the IT92 form factors, or, for
+// neutrons, by `lengths`, the scattering length of each site in the unit
+// of F (a point scatterer, smeared only by the displacements).
 std::vector<std::complex<double>> model_structure_factors(const Crystal& c, const std::vector<gemmi::Miller>& hkl,
-                                                          Progress* progress = nullptr);
+                                                          Progress* progress = nullptr,
+                                                          const std::vector<double>& lengths = {});
 
 // The calculated structure factors that vanish, zero by symmetry but for
 // the rounding: their phase means nothing.

@@ -167,10 +167,10 @@ ImportOptions parse_import_options(const std::vector<std::string>& args) {
     if (!o.cif.empty() && !(model + cell_from).empty()) usage_error("--cif holds the model: no --model or --cell-from");
     if (!model.empty() && !cell_from.empty()) usage_error("give --model or --cell-from, not both");
     o.structure = model.empty() ? cell_from : model;
-    o.use_atoms = !model.empty() || !o.cif.empty();
+    o.use_atoms = !model.empty() || !o.cif.empty() || !o.pdcif.empty();
     if (!o.hkl.empty() && o.structure.empty()) usage_error("--hkl needs --model or --cell-from for the cell");
     if (o.prior && (o.run != ImportRun::mem || !o.use_atoms))
-        usage_error("--prior model is the prior of a mem run with a model (--model or --cif)");
+        usage_error("--prior model is the prior of a mem run with a model (--model, --cif or --pdcif)");
     if (o.title.empty()) usage_error("no title: -o TITLE");
     const std::string ext = ".Quilmo";
     if (o.title.size() > ext.size() && o.title.compare(o.title.size() - ext.size(), ext.size(), ext) == 0)

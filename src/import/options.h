@@ -16,7 +16,7 @@ struct ImportOptions {
     std::string hkl;            // SHELX reflection file
     std::string cif;            // a deposit: model and reflections in one CIF
     std::string structure;      // .ins, .res or .cif: cell, symmetry, contents (and atoms)
-    bool use_atoms = false;     // the structure file came with --model: its atoms may give phases
+    bool use_atoms = false;     // the structure came with --model, --cif or --pdcif: its atoms may give phases
     std::string title;          // -o: the keyword file is <title>.Quilmo
     double step = 0.2;          // voxel edge, A
     std::string format = "ccp4";

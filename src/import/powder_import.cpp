@@ -10,6 +10,7 @@
 #include "import/keyword_writer.h"
 #include "import/model.h"
 #include "import/powder.h"
+#include "import/prior.h"
 #include "import/problem.h"
 #include "import/reciprocal.h"
 #include "import/words.h"
@@ -43,41 +44,61 @@ std::string set_sigmas(const ImportOptions& o, PowderPattern& p) {
            std::to_string(missing) + " of " + std::to_string(p.refl.size()) + " reflections";
 }
 
-// F(000) of a neutron pattern: the scattering lengths per cell, in the
-// unit of the file's F (refinement programs write 10^-12 cm, the table
-// holds fm).
-std::string scattering_length(const PowderPattern& p, Crystal& c, bool& negative, double& atoms) {
+// The scattering lengths of a neutron pattern in the unit of the file's F
+// (refinement programs write 10^-12 cm, gemmi's table holds fm): the
+// file's own where it lists them, else the table's.
+struct Lengths {
+    const PowderPattern& p;
+    std::string file;
+    double unit = 1;  // fm per unit of the file
+
+    Lengths(const PowderPattern& pattern, const std::string& f) : p(pattern), file(f) {
+        for (const auto& [symbol, b] : p.lengths) {
+            const Element* e = element_of_label(symbol);
+            if (e && std::fabs(e->b) > 1 && std::fabs(b) > 0) {
+                unit = std::fabs(e->b / b) > 5 ? 10 : 1;
+                break;
+            }
+        }
+    }
+    double of(const std::string& symbol) const {
+        const auto it = p.lengths.find(symbol);
+        if (it != p.lengths.end()) return it->second;
+        const Element* e = element_of_label(symbol);
+        if (!(e && e->b != 0)) bad_input(file, "no neutron scattering length of " + symbol);
+        return e->b / unit;
+    }
+    // One per site of the model, by its atom type, else its element.
+    std::vector<double> of_sites(const Crystal& c) const {
+        std::vector<double> out;
+        for (const auto& site : c.model.sites)
+            out.push_back(of(p.lengths.count(site.type_symbol) ? site.type_symbol : site.element.name()));
+        return out;
+    }
+};
+
+// F(000) of a neutron pattern: the scattering lengths per cell.
+std::string scattering_length(const Lengths& l, Crystal& c, bool& negative, double& atoms) {
+    const PowderPattern& p = l.p;
     std::map<std::string, double> count = p.in_cell;
     if (count.empty())
         for (const Constituent& a : stated_contents(c).composition.atoms)
             count[a.element->symbol] += stated_contents(c).composition.per_cell(a);
     if (count.empty()) bad_input(c.file, "the cell contents are not known (_atom_type_number_in_cell or a formula and Z)");
-    double unit = 1;  // fm per unit of the file
-    for (const auto& [symbol, b] : p.lengths) {
-        const Element* e = element_of_label(symbol);
-        if (e && std::fabs(e->b) > 1 && std::fabs(b) > 0) {
-            unit = std::fabs(e->b / b) > 5 ? 10 : 1;
-            break;
-        }
-    }
     double sum = 0;
     negative = false;
     atoms = 0;
     for (const auto& [symbol, n] : count) {
-        const Element* e = element_of_label(symbol);
-        const auto it = p.lengths.find(symbol);
-        const double b = it != p.lengths.end() ? it->second : e ? e->b / unit : 0;
-        if (it == p.lengths.end() && !(e && e->b != 0))
-            bad_input(c.file, "no neutron scattering length of " + symbol);
+        const double b = l.of(symbol);
         negative = negative || b < 0;
         sum += n * b;
         atoms += n;
     }
     c.electrons = sum;
-    const std::string u = unit == 10 ? "10^-12 cm" : "fm";
+    const std::string u = l.unit == 10 ? "10^-12 cm" : "fm";
     return fmt("%.6g", sum) + " " + u + " per cell (the sum of the scattering lengths, " +
            (p.lengths.empty() ? "gemmi's table" : "the file's") + ", in the unit of F: F(000) and the electrons line hold it" +
-           (unit == 10 ? "; " + fmt("%.6g", sum * 10) + " fm" : "") + ")";
+           (l.unit == 10 ? "; " + fmt("%.6g", sum * 10) + " fm" : "") + ")";
 }
 
 // Rows of one reflection under other indices (an equivalent or the Friedel
@@ -130,14 +151,30 @@ void run_powder_import(const ImportOptions& o, std::ostream& out) {
 
     std::vector<gemmi::Miller> hkl;
     for (const PowderReflection& r : p.refl) hkl.push_back(r.h);
+    // Neutrons see the atoms by their scattering lengths, in F(000), in
+    // the phases and in the prior alike.
+    std::string electrons;
+    bool negative = false;
+    double atoms = 0;
+    std::vector<double> lengths;
+    if (p.neutron) {
+        const Lengths l(p, o.pdcif);
+        electrons = scattering_length(l, c, negative, atoms);
+        c.electrons_from = electrons;
+        lengths = l.of_sites(c);
+    }
+    // Two channels share the cell's scattering between a positive and a
+    // negative density; one independent-atom density cannot start both.
+    if (o.prior && negative)
+        bad_input(o.pdcif, "--prior model: the cell holds negative scattering lengths (a two-channel run), and the "
+                           "prior is one positive density");
     std::string phases = "from the file (_refln_phase_calc)";
     if (!p.phased) {
-        if (p.neutron) bad_input(o.pdcif, "the reflection loop lacks _refln_phase_calc, and phases of a neutron "
-                                          "pattern are not calculated from the atoms");
         if (c.model.sites.empty()) bad_input(o.pdcif, "neither phases (_refln_phase_calc) nor atoms to calculate them");
-        const std::vector<std::complex<double>> fc = model_structure_factors(c, hkl);
+        const std::vector<std::complex<double>> fc = model_structure_factors(c, hkl, nullptr, lengths);
         for (std::size_t i = 0; i < p.refl.size(); ++i) p.refl[i].phase = std::arg(fc[i]) / kDegree;
-        phases = "calculated from the atoms of the phase block (IT92 form factors)";
+        phases = std::string("calculated from the atoms of the phase block (") +
+                 (p.neutron ? "scattering lengths" : "IT92 form factors") + ")";
     }
 
     const std::vector<std::vector<std::size_t>> groups = overlap_groups(p.refl, c.cell, o.overlap, p.peaks);
@@ -186,13 +223,7 @@ void run_powder_import(const ImportOptions& o, std::ostream& out) {
         sizes.push_back(members.size());
     }
 
-    std::string electrons;
-    bool negative = false;
-    double atoms = 0;
-    if (p.neutron) {
-        electrons = scattering_length(p, c, negative, atoms);
-        c.electrons_from = electrons;
-    } else {
+    if (!p.neutron) {
         d = count_electrons(std::move(d), o.electrons, o.run == ImportRun::mem);
         electrons = d.crystal.electrons_from;
     }
@@ -205,6 +236,7 @@ void run_powder_import(const ImportOptions& o, std::ostream& out) {
     // map lists as many peaks as the cell holds atoms, and half as many again.
     if (p.neutron) k.peaks = static_cast<int>(std::ceil(1.5 * atoms));
     k.wavelength = p.wavelength;
+    const std::string prior = o.prior ? prior_file(o, d, k, rep, out, lengths) : std::string();
 
     std::vector<std::string> h;
     h.push_back("Written by quilmo-import " + std::string(version()) + ": " + o.run_word + " from " + o.pdcif +
@@ -225,11 +257,17 @@ void run_powder_import(const ImportOptions& o, std::ostream& out) {
     h.push_back("phases: " + phases);
     h.push_back((p.neutron ? "scattering length: " : "electrons: ") + electrons);
     if (negative) h.push_back("two channels: the cell holds negative scattering lengths");
+    if (o.prior) h.push_back("prior: " + rep.prior);
     for (const std::string& w : c.model_warnings) h.push_back("warning: " + w);
     h.push_back("grid: " + std::to_string(d.grid[0]) + " " + std::to_string(d.grid[1]) + " " +
                 std::to_string(d.grid[2]) + " for a voxel edge of at most " + fmt("%.3g", o.step) + " A");
     k.header = h;
     const std::string written = o.title + ".Quilmo";
+    // The keyword file names the prior: neither is written unless both can be.
+    if (o.prior) {
+        check_new_file(written, o.force);
+        write_new_file(o.title + "_prior.asc", prior, o.force);
+    }
     write_new_file(written, keyword_text(k), o.force);
     for (std::size_t i = 1; i < h.size(); ++i) out << h[i] << '\n';
     out << "written: " << written << '\n';

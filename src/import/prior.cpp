@@ -63,7 +63,7 @@ void add(const Blob& b, const std::array<int, 3>& n, std::vector<double>& rho) {
 }  // namespace
 
 std::vector<double> procrystal_density(const Crystal& c, const std::array<int, 3>& grid, double electrons,
-                                       Progress* progress) {
+                                       Progress* progress, const std::vector<double>& lengths) {
     const gemmi::UnitCell cell(c.cell.six());
     // Reciprocal metric: |d*|^2 = h.G*.h; the displacements of a CIF are
     // given on the reciprocal axes scaled to unit length.
@@ -73,7 +73,15 @@ std::vector<double> procrystal_density(const Crystal& c, const std::array<int, 3
     std::vector<double> rho(static_cast<std::size_t>(voxels), 0.0);
     const std::vector<Operator> ops = c.group.all();
     for (const auto& site : c.model.sites) {
-        const auto& ff = form_factor(c, site);
+        // The Gaussians (weight, b) of the atom: those of its form factor,
+        // the constant c among them as one of b = 0, or its scattering length.
+        std::vector<std::array<double, 2>> terms;
+        if (lengths.empty()) {
+            const auto& ff = form_factor(c, site);
+            for (int g = 0; g <= 4; ++g) terms.push_back({g < 4 ? ff.a(g) : ff.c(), g < 4 ? ff.b(g) : 0});
+        } else {
+            terms.push_back({lengths[static_cast<std::size_t>(&site - c.model.sites.data())], 0});
+        }
         // exp(-2 pi^2 h.W.h) in fractional terms, W = D U D (D the
         // reciprocal lengths), or Uiso G* for an isotropic atom.
         const gemmi::Mat33 u = site.aniso.nonzero() ? scale.multiply(site.aniso.as_mat33()).multiply(scale)
@@ -86,9 +94,7 @@ std::vector<double> procrystal_density(const Crystal& c, const std::array<int, 3
             gemmi::Vec3 at = r.multiply(gemmi::Vec3(site.fract.x, site.fract.y, site.fract.z)) + t;
             at = gemmi::Vec3(at.x - std::floor(at.x), at.y - std::floor(at.y), at.z - std::floor(at.z));
             const gemmi::Mat33 image = r.multiply(u).multiply(r.transpose());
-            for (int g = 0; g <= 4; ++g) {
-                // The fifth term, the constant c, is a Gaussian of b = 0.
-                const double a = g < 4 ? ff.a(g) : ff.c(), bg = g < 4 ? ff.b(g) : 0;
+            for (const auto& [a, bg] : terms) {
                 if (a == 0) continue;
                 const gemmi::Mat33 w = image + times(gstar, bg / (8 * kPi * kPi));
                 if (!positive_definite(w))
@@ -135,16 +141,17 @@ std::string qlascii_text(const std::vector<double>& rho, const std::array<int, 3
 }
 
 std::string prior_file(const ImportOptions& o, const CrystalData& d, KeywordFile& k, ImportReport& rep,
-                       std::ostream& out) {
+                       std::ostream& out, const std::vector<double>& lengths) {
     const Crystal& c = d.crystal;
     if (c.model.sites.empty()) bad_input(lacking(d), "--prior model needs the atoms of a model, and there are none");
     // The program counts the electrons as the keyword file writes them.
     const double electrons = std::stod(fmt("%.2f", k.electrons));
     Progress p(&out, "Procrystal prior", double(c.model.sites.size()), "atoms");
-    const std::vector<double> rho = procrystal_density(c, d.grid, electrons, &p);
+    const std::vector<double> rho = procrystal_density(c, d.grid, electrons, &p, lengths);
     k.prior = std::filesystem::path(o.title).filename().string() + "_prior.asc";
+    const std::string what = lengths.empty() ? fmt("%.2f", c.atoms.electrons) + " electrons" : "scattering lengths";
     rep.prior = k.prior + ", the independent atoms of " + c.file + " (" + std::to_string(c.model.sites.size()) +
-                " sites, " + fmt("%.2f", c.atoms.electrons) + " electrons) scaled to " + fmt("%.2f", electrons);
+                (c.model.sites.size() == 1 ? " site, " : " sites, ") + what + ") scaled to " + fmt("%.2f", electrons);
     return qlascii_text(rho, d.grid, c.cell);
 }
 

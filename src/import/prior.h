@@ -19,10 +19,12 @@ namespace quilmo {
 // sum of the Gaussians of its IT92 form factor smeared by its displacements
 // (isotropic or anisotropic) times its occupancy, sampled at the voxels
 // (first axis fastest); no voxel below a millionth of the mean, and the
-// whole scaled to `electrons` in the cell.  A displacement tensor that is
-// not positive definite ends the import.
+// whole scaled to `electrons` in the cell.  For neutrons `lengths` holds
+// the scattering length of each site, all positive: a point scatterer
+// smeared by the displacements alone.  A displacement tensor that is not
+// positive definite ends the import.
 std::vector<double> procrystal_density(const Crystal& c, const std::array<int, 3>& grid, double electrons,
-                                       Progress* progress = nullptr);
+                                       Progress* progress = nullptr, const std::vector<double>& lengths = {});
 
 // The density as the program's own text density file ("QLascii"), with the
 // cell as the keyword file gives it.
@@ -30,9 +32,10 @@ std::string qlascii_text(const std::vector<double>& rho, const std::array<int, 3
 
 // The prior of --prior model for the last pair, as the text of its file,
 // scaled to the electrons of the keyword file `k`, which is made to name
-// it; the report says what it holds.  A model without atoms ends the
-// import.  A long calculation says on `out` how far it is.
+// it; the report says what it holds.  `lengths` as for the density above.
+// A model without atoms ends the import.  A long calculation says on `out`
+// how far it is.
 std::string prior_file(const ImportOptions& o, const CrystalData& d, KeywordFile& k, ImportReport& rep,
-                       std::ostream& out);
+                       std::ostream& out, const std::vector<double>& lengths = {});
 
 }  // namespace quilmo

@@ -105,35 +105,48 @@ TEST(PowderImport, GivesTheSampleFigures) {
     }
 }
 
-// Without _refln_phase_calc the phases come from the phase block's atoms:
-// every structure factor written keeps the sign the refinement gives it
-// (the phase is centrosymmetric), bar those too weak for a sign to matter.
+// Without _refln_phase_calc the phases come from the phase block's atoms,
+// by their form factors or their scattering lengths: every structure
+// factor written keeps the sign the refinement gives it (the X-ray phase
+// is centrosymmetric), bar those too weak for a sign to matter; the neutron
+// phases give the same keyword file to the last digit written.
 TEST(PowderImport, PhasesFromTheAtomsAreTheRefinements) {
-    const std::string text = quilmo_test::slurp(kPowder + "thpp_xray.cif");
-    TempDir dir;
-    dir.write("file.cif", text);
-    dir.write("atoms.cif", renamed(text, "_refln_phase_calc", "_refln_phase_other"));
-    for (const char* t : {"file", "atoms"})
-        ASSERT_EQ(run_import(dir, {"mem", "--pdcif", std::string(t) + ".cif", "-o", t}).status, 0);
-    auto body = [&](const std::string& name) {  // the header says where the phases came from
-        std::vector<std::string> lines;
-        for (const std::string& l : lines_of(dir.read(name)))
-            if (l[0] != '#') lines.push_back(l);
-        return lines;
+    struct Case {
+        std::string file, phase;
+        int weak;  // lines that may differ
     };
-    const std::vector<std::string> a = body("file.Quilmo"), b = body("atoms.Quilmo");
-    ASSERT_EQ(a.size(), b.size());
-    int compared = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] == b[i] || a[i].rfind("title", 0) == 0) continue;
-        std::istringstream x(a[i]), y(b[i]);
-        int h[3], k[3];
-        double fa, fb;
-        ASSERT_TRUE(x >> h[0] >> h[1] >> h[2] >> fa && y >> k[0] >> k[1] >> k[2] >> fb) << a[i] << " / " << b[i];
-        EXPECT_TRUE(fa == -fb && std::fabs(fa) < 1.0) << a[i] << " / " << b[i];
-        ++compared;
+    const Case cases[] = {{"thpp_xray.cif", "", 2}, {"nacl_si_neutron.cif", "NaCl", 0}, {"nacl_si_neutron.cif", "Si", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + c.phase);
+        const std::string text = quilmo_test::slurp(kPowder + c.file);
+        TempDir dir;
+        dir.write("file.cif", text);
+        dir.write("atoms.cif", renamed(text, "_refln_phase_calc", "_refln_phase_other"));
+        for (const char* t : {"file", "atoms"}) {
+            std::vector<std::string> args = {"mem", "--pdcif", std::string(t) + ".cif", "-o", t};
+            if (!c.phase.empty()) args.insert(args.end(), {"--phase", c.phase});
+            ASSERT_EQ(run_import(dir, args).status, 0);
+        }
+        auto body = [&](const std::string& name) {  // the header says where the phases came from
+            std::vector<std::string> lines;
+            for (const std::string& l : lines_of(dir.read(name)))
+                if (l[0] != '#') lines.push_back(l);
+            return lines;
+        };
+        const std::vector<std::string> a = body("file.Quilmo"), b = body("atoms.Quilmo");
+        ASSERT_EQ(a.size(), b.size());
+        int compared = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] == b[i] || a[i].rfind("title", 0) == 0) continue;
+            std::istringstream x(a[i]), y(b[i]);
+            int h[3], k[3];
+            double fa, fb;
+            ASSERT_TRUE(x >> h[0] >> h[1] >> h[2] >> fa && y >> k[0] >> k[1] >> k[2] >> fb) << a[i] << " / " << b[i];
+            EXPECT_TRUE(fa == -fb && std::fabs(fa) < 1.0) << a[i] << " / " << b[i];
+            ++compared;
+        }
+        EXPECT_LE(compared, c.weak);
     }
-    EXPECT_LT(compared, 3);
 }
 
 // A negative scattering length in the cell asks for two density channels,
