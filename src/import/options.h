@@ -14,6 +14,7 @@ struct ImportOptions {
     std::string run_word;       // as given: mem, cf, fourier, cf+mem
     std::string fcf;            // reflection CIF (a SHELXL .fcf or any _refln_ loop)
     std::string hkl;            // SHELX reflection file
+    std::string m90, hklm;      // Jana reflection file, free-format h k l m... I sigma file (with --m50)
     std::string structure;      // .ins, .res or .cif: cell, symmetry, contents (and atoms)
     bool use_atoms = false;     // the structure file came with --model: its atoms may give phases
     std::string title;          // -o: the keyword file is <title>.Quilmo

@@ -4,6 +4,7 @@
 
 #include "import/cif.h"
 #include "import/hkl.h"
+#include "import/jana.h"
 #include "import/pipeline.h"
 #include "import/problem.h"
 #include "import/shelx.h"
@@ -13,11 +14,13 @@ namespace quilmo {
 
 namespace {
 
-bool shelx_file(const std::string& name) {
+std::string extension(const std::string& name) {
     std::string ext = std::filesystem::path(name).extension().string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".ins" || ext == ".res";
+    return ext;
 }
+
+bool shelx_file(const std::string& name) { return extension(name) == ".ins" || extension(name) == ".res"; }
 
 // Cells of two files that differ by more than 0.1 % in a length or an angle.
 std::string cell_difference(const Crystal& a, const Crystal& b) {
@@ -34,10 +37,18 @@ std::string cell_difference(const Crystal& a, const Crystal& b) {
 Crystal read_structure(const ImportOptions& o) {
     if (o.structure.empty()) return {};
     const std::string text = read_text(o.structure);
+    if (!o.m90.empty() || !o.hklm.empty()) return read_m50(text, o.structure);
     return shelx_file(o.structure) ? read_shelx(text, o.structure) : read_cif_crystal(text, o.structure);
 }
 
 CrystalData read_reflections(const ImportOptions& o, const Crystal& structure) {
+    if (!o.m90.empty()) return read_m90(read_text(o.m90), o.m90, structure.group.dim());
+    if (!o.hklm.empty()) {
+        ReflectionSet r = read_hklm(read_text(o.hklm), o.hklm, structure.group.dim());
+        CrystalData d;
+        d.reflections = std::move(r);
+        return d;
+    }
     if (o.hkl.empty()) return read_cif_reflections(read_text(o.fcf), o.fcf);
     // A SHELX structure file says how to read its reflection file.
     const bool shelx = structure.hklf != 0;
@@ -54,6 +65,7 @@ CrystalData put_together(const ImportOptions& o, const Crystal& structure, Cryst
     const Crystal& head = read.crystal;
     const ReflectionSet& refl = read.reflections;
     rep.files.push_back(refl.file + " (" + refl.kind + ")");
+    for (const std::string& w : refl.warnings) rep.warnings.push_back(w);
     if (!structure.file.empty()) rep.files.push_back(structure.file + (o.use_atoms ? " (model)" : " (cell)"));
 
     const bool scell = structure.cell_source.given(), hcell = head.cell_source.given();

@@ -16,6 +16,12 @@ void item(std::ostream& out, const char* name, const std::string& value) {
 
 }  // namespace
 
+std::string grid_text(const std::vector<int>& grid) {
+    std::string t;
+    for (int n : grid) t += (t.empty() ? "" : " ") + std::to_string(n);
+    return t;
+}
+
 void print_report(std::ostream& out, const ImportReport& r) {
     for (const std::string& w : r.warnings) out << "Warning: " << w << '\n';
     for (const std::string& n : r.notes) out << "Note: " << n << '\n';
@@ -31,13 +37,20 @@ void print_report(std::ostream& out, const ImportReport& r) {
     item(out, "Merged", std::to_string(r.merged) + " in Laue class " + r.laue +
                             (r.anomalous_merged ? " (Friedel mates merged: the anomalous signal is not used)" : ""));
     item(out, "Unique", std::to_string(r.unique));
+    if (!r.per_order.empty()) {
+        std::string orders;
+        for (std::size_t n = 0; n < r.per_order.size(); ++n)
+            orders += (n ? ", " : "") + std::to_string(r.per_order[n]) + (n == 0 ? " main" : " of order " + std::to_string(n));
+        item(out, "Satellite orders", orders);
+    }
     item(out, "Absences left out", std::to_string(r.absences) + " (" +
                                        (r.strong_absences == 0 ? std::string("none")
                                                                : std::to_string(r.strong_absences)) +
                                        " with " + (r.intensities ? "I > 3 sigma(I)" : "F > 3 sigma(F)") + ")");
     for (const std::string& s : r.strong_list) item(out, "", s);
     item(out, "d_min", fmt("%.4f A", r.dmin));
-    item(out, "Completeness to d_min", fmt("%.1f %%", 100 * r.completeness) + (r.completeness_estimated ? " (estimated)" : ""));
+    if (r.per_order.empty())
+        item(out, "Completeness to d_min", fmt("%.1f %%", 100 * r.completeness) + (r.completeness_estimated ? " (estimated)" : ""));
     item(out, r.intensities ? "<I/sigma(I)>" : "<F/sigma(F)>", fmt("%.2f", r.i_over_sigma));
     item(out, "R_int", r.multiple > 0 ? fmt("%.4f", r.rint) + " (" + std::to_string(r.multiple) +
                                               " reflections measured more than once)"
@@ -46,8 +59,7 @@ void print_report(std::ostream& out, const ImportReport& r) {
     item(out, "Scale", r.scale);
     if (!r.phases.empty()) item(out, "Phases", r.phases);
     item(out, "Electrons", r.electrons);
-    item(out, "Grid", std::to_string(r.grid[0]) + " " + std::to_string(r.grid[1]) + " " + std::to_string(r.grid[2]) +
-                          ", voxel edge " + fmt("%.3f", r.edge[0]) + " " + fmt("%.3f", r.edge[1]) + " " +
+    item(out, "Grid", grid_text(r.grid) + ", voxel edge " + fmt("%.3f", r.edge[0]) + " " + fmt("%.3f", r.edge[1]) + " " +
                           fmt("%.3f A", r.edge[2]));
     item(out, "Written", r.written);
 }
