@@ -50,7 +50,7 @@ GridRule grid_rule(const Group& group) {
 }
 
 int internal_points(int order, int divisor) {
-    int n = (std::max(4 * order, 1) + divisor - 1) / divisor * divisor;
+    int n = (4 * std::max(order, 1) + divisor - 1) / divisor * divisor;
     while (!smooth(n)) n += divisor;
     return n;
 }

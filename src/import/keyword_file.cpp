@@ -74,16 +74,17 @@ std::string keyword_text(const KeywordFile& k) {
     }
     t += "title " + value_text(k.title, 120) + "\n";
     t += "perform " + k.perform + "\n";
-    if (k.dimension > 3) t += "dimension " + std::to_string(k.dimension) + "\n";
+    if (k.dimension > 3) t.append("dimension ").append(std::to_string(k.dimension)).append("\n");
     t += "cell";
     for (std::size_t i = 0; i < 6; ++i) t.append(" ").append(fmt(i < 3 ? "%.4f" : "%.3f", k.cell[i]));
     if (!k.qvectors.empty()) {
         t += "\nqvectors";
-        for (const std::array<double, 3>& q : k.qvectors) t += "\n  " + fmt("%.6g", q[0]) + " " + fmt("%.6g", q[1]) + " " + fmt("%.6g", q[2]);
+        for (const std::array<double, 3>& q : k.qvectors)
+            t.append("\n  ").append(fmt("%.6g", q[0])).append(" ").append(fmt("%.6g", q[1])).append(" ").append(fmt("%.6g", q[2]));
         t += "\nendqvectors";
     }
     t += "\nvoxel";
-    for (std::size_t i = 0; i < static_cast<std::size_t>(k.dimension); ++i) t += " " + std::to_string(k.voxel[i]);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(k.dimension); ++i) t.append(" ").append(std::to_string(k.voxel[i]));
     t += "\n";
     if (k.electrons > 0) t += "electrons " + fmt("%.2f", k.electrons) + "\n";
     if (!k.spacegroup.empty()) t += "spacegroup " + value_text(k.spacegroup, 100) + "\n";

@@ -18,7 +18,7 @@ void item(std::ostream& out, const char* name, const std::string& value) {
 
 std::string grid_text(const std::vector<int>& grid) {
     std::string t;
-    for (int n : grid) t += (t.empty() ? "" : " ") + std::to_string(n);
+    for (int n : grid) t.append(t.empty() ? "" : " ").append(std::to_string(n));
     return t;
 }
 
@@ -40,7 +40,7 @@ void print_report(std::ostream& out, const ImportReport& r) {
     if (!r.per_order.empty()) {
         std::string orders;
         for (std::size_t n = 0; n < r.per_order.size(); ++n)
-            orders += (n ? ", " : "") + std::to_string(r.per_order[n]) + (n == 0 ? " main" : " of order " + std::to_string(n));
+            orders.append(n ? ", " : "").append(std::to_string(r.per_order[n])).append(n == 0 ? " main" : " of order ").append(n == 0 ? "" : std::to_string(n));
         item(out, "Satellite orders", orders);
     }
     item(out, "Absences left out", std::to_string(r.absences) + " (" +
