@@ -29,8 +29,9 @@ Files:
   --hkl FILE        SHELX reflection file (HKLF 4, or HKLF 3)
   --m50 FILE        Jana basic data of a modulated crystal: cell, q-vectors,
                     superspace operators, contents
-  --m90 FILE        Jana reflection file of the .m50 (h k l m... I sigma)
-  --hklm FILE       free-format h k l m... I sigma file of the .m50
+  --m90 FILE        Jana reflection file (h k l m... I sigma) of the .m50
+                    or of the msCIF of --cell-from
+  --hklm FILE       free-format h k l m... I sigma file, the same
   --model FILE      .ins, .res or .cif: cell, symmetry, contents and atoms;
                     the atoms give the phases when the reflections have none
   --cell-from FILE  the same files for cell, symmetry and contents only
@@ -137,9 +138,11 @@ ImportOptions parse_import_options(const std::vector<std::string>& args) {
     const int given = !o.fcf.empty() + !o.hkl.empty() + !o.m90.empty() + !o.hklm.empty();
     if (given != 1) usage_error("give one reflection file, --fcf, --hkl, --m90 or --hklm");
     if (!model.empty() + !cell_from.empty() + !m50.empty() > 1) usage_error("give one of --model, --cell-from and --m50");
-    if ((!o.m90.empty() || !o.hklm.empty()) && m50.empty()) usage_error("--m90 and --hklm need --m50");
+    if ((!o.m90.empty() || !o.hklm.empty()) && m50.empty() && cell_from.empty())
+        usage_error("--m90 and --hklm need --m50 (or --cell-from of an msCIF)");
     if (!m50.empty() && (o.m90.empty() && o.hklm.empty())) usage_error("--m50 needs --m90 or --hklm");
     o.structure = !m50.empty() ? m50 : model.empty() ? cell_from : model;
+    o.jana = !m50.empty();
     o.use_atoms = !model.empty();
     if (!o.hkl.empty() && o.structure.empty()) usage_error("--hkl needs --model or --cell-from for the cell");
     if (o.title.empty()) usage_error("no title: -o TITLE");

@@ -17,6 +17,7 @@ struct ImportOptions {
     std::string m90, hklm;      // Jana reflection file, free-format h k l m... I sigma file (with --m50)
     std::string structure;      // .ins, .res or .cif: cell, symmetry, contents (and atoms)
     bool use_atoms = false;     // the structure file came with --model: its atoms may give phases
+    bool jana = false;          // the structure file came with --m50
     std::string title;          // -o: the keyword file is <title>.Quilmo
     double step = 0.2;          // voxel edge, A
     std::string format = "ccp4";

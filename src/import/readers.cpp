@@ -37,7 +37,7 @@ std::string cell_difference(const Crystal& a, const Crystal& b) {
 Crystal read_structure(const ImportOptions& o) {
     if (o.structure.empty()) return {};
     const std::string text = read_text(o.structure);
-    if (!o.m90.empty() || !o.hklm.empty()) return read_m50(text, o.structure);
+    if (o.jana) return read_m50(text, o.structure);
     return shelx_file(o.structure) ? read_shelx(text, o.structure) : read_cif_crystal(text, o.structure);
 }
 
@@ -66,7 +66,8 @@ CrystalData put_together(const ImportOptions& o, const Crystal& structure, Cryst
     const ReflectionSet& refl = read.reflections;
     rep.files.push_back(refl.file + " (" + refl.kind + ")");
     for (const std::string& w : refl.warnings) rep.warnings.push_back(w);
-    if (!structure.file.empty()) rep.files.push_back(structure.file + (o.use_atoms ? " (model)" : " (cell)"));
+    if (!structure.file.empty())
+        rep.files.push_back(structure.file + (o.use_atoms ? " (model)" : o.jana ? " (basic data)" : " (cell)"));
 
     const bool scell = structure.cell_source.given(), hcell = head.cell_source.given();
     if (!scell && !hcell) bad_input(refl.file, "no cell: give --model or --cell-from");

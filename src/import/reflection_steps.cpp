@@ -30,7 +30,7 @@ CrystalData limit_resolution(CrystalData d, double dmin, ImportReport& rep) {
     ReflectionSet& r = d.reflections;
     const Crystal& c = d.crystal;
     r.left = apply_resolution_limit(r, gemmi::UnitCell(c.cell.six()),
-                                    resolution_limit(c.measured_wavelength, c.measured_in, dmin));
+                                    resolution_limit(c.measured_wavelength, c.measured_in, dmin), c.qvectors);
     if (!r.left.warning.empty()) rep.warnings.push_back(r.left.warning);
     if (r.obs.empty() && r.read > 0) {
         std::string why = std::to_string(r.rejected) + " with sigma <= 0";

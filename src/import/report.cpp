@@ -42,6 +42,9 @@ void print_report(std::ostream& out, const ImportReport& r) {
         for (std::size_t n = 0; n < r.per_order.size(); ++n)
             orders.append(n ? ", " : "").append(std::to_string(r.per_order[n])).append(n == 0 ? " main" : " of order ").append(n == 0 ? "" : std::to_string(n));
         item(out, "Satellite orders", orders);
+        std::string observed;
+        for (int n : r.observed_per_order) observed.append(observed.empty() ? "" : ", ").append(std::to_string(n));
+        item(out, r.intensities ? "  with I > 3 sigma(I)" : "  with F > 3 sigma(F)", observed);
     }
     item(out, "Absences left out", std::to_string(r.absences) + " (" +
                                        (r.strong_absences == 0 ? std::string("none")

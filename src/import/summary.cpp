@@ -91,8 +91,12 @@ void complete_report(const ImportOptions& o, const CrystalData& d, const Keyword
     } else {
         for (const MergedReflection& m : u) {
             const std::size_t n = static_cast<std::size_t>(satellite_order(m.m));
-            if (rep.per_order.size() <= n) rep.per_order.resize(n + 1, 0);
+            if (rep.per_order.size() <= n) {
+                rep.per_order.resize(n + 1, 0);
+                rep.observed_per_order.resize(n + 1, 0);
+            }
             ++rep.per_order[n];
+            rep.observed_per_order[n] += m.value > 3 * m.sigma;
         }
     }
     rep.i_over_sigma = ios / static_cast<double>(u.size());

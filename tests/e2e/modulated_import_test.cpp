@@ -72,18 +72,21 @@ TEST(ModulatedImport, ThreeFormsOfTheSampleGiveTheFiguresAndOneKeywordFile) {
     const std::vector<std::vector<std::string>> runs = {
         {"cf", "--m50", kData + "mod4d.m50", "--m90", (dir / "mod4d.m90").string(), "--no-wilson", "-o", "m90"},
         {"cf", "--m50", kData + "mod4d.m50", "--hklm", kData + "mod4d.hklm", "--no-wilson", "-o", "hklm"},
-        {"cf", "--fcf", kData + "mod4d.cif", "-o", "cif"}};
+        {"cf", "--fcf", kData + "mod4d.cif", "-o", "cif"},
+        // The msCIF's head for the free-format file.
+        {"cf", "--cell-from", kData + "mod4d.cif", "--hklm", kData + "mod4d.hklm", "--no-wilson", "-o", "head"}};
     std::vector<KeywordLines> files;
     for (const auto& args : runs) {
         const auto r = run_import(dir, args);
         ASSERT_EQ(r.status, 0) << r.err;
         const bool merged = args[1] == "--fcf";
+        const std::string name = args.back();
         for (const char* figure :
              {"Unique                  848\n", "Satellite orders        200 main, 283 of order 1, 365 of order 2\n",
               "d_min                   0.7145 A\n", "Grid                    20 21 30 8,",
               "Group                   Pmmm(00g)s00, order 8 (8 point operators, primitive), centrosymmetric\n",
-              "Electrons               76 per cell"})
-            EXPECT_NE(r.out.find(figure), std::string::npos) << args[4] << ": " << figure << "\n" << r.out;
+              "Electrons               76 per cell", "  with I > 3 sigma(I)   200, 274, 44\n"})
+            EXPECT_NE(r.out.find(figure), std::string::npos) << name << ": " << figure << "\n" << r.out;
         EXPECT_NE(r.out.find(merged ? "Reflections read        848\n" : "Reflections read        5758\n"), std::string::npos);
         EXPECT_NE(r.out.find(merged ? "Absences left out       0 (none" : "Absences left out       84 (none"), std::string::npos)
             << r.out;
@@ -92,6 +95,7 @@ TEST(ModulatedImport, ThreeFormsOfTheSampleGiveTheFiguresAndOneKeywordFile) {
     // The two Jana forms: the same file apart from the header.
     EXPECT_EQ(files[0].head, files[1].head);
     EXPECT_EQ(files[0].f, files[1].f);
+    EXPECT_EQ(files[0].f, files[3].f);
 
     // The msCIF: its own title and order of the formula; its merged F^2
     // and sigma rounded to 3 decimals move the amplitudes in the fourth.
