@@ -77,8 +77,9 @@ Crystal read_m50(const std::string& text, const std::string& file) {
         if (w.empty()) continue;
         if (w[0] == "end") break;
         auto rest = [&] {
-            const std::size_t at = lines[i].find(w[0]) + w[0].size();
-            return lines[i].substr(at);
+            std::string r = lines[i].substr(lines[i].find(w[0]) + w[0].size());
+            r.erase(0, r.find_first_not_of(" \t"));
+            return r;
         };
         auto need = [&](std::size_t count) {
             if (w.size() < count + 1)
@@ -86,7 +87,6 @@ Crystal read_m50(const std::string& text, const std::string& file) {
         };
         if (w[0] == "title") {
             c.title = rest();
-            c.title.erase(0, c.title.find_first_not_of(" \t"));
         } else if (w[0] == "cell") {
             need(6);
             for (std::size_t k = 0; k < 6; ++k) c.cell[k] = real_number(w[k + 1], file, n, "cell");

@@ -37,13 +37,14 @@ SymmetryLines symmetry_lines(const Crystal& c) {
     for (const Operator& op : g.ops) s.operators.push_back(program_words(op));
     for (const Operator& t : g.centering)
         if (!t.is_identity()) s.centers.push_back(program_center(t));
-    // The program's check of a superspace group needs the metric of the
-    // q-vectors; the group closure of the reader stands for it there.
-    if (g.dim() > 3) return s;
-    const std::string complaint = program_symmetry_check(c.cell, s.operators, s.centers, grid_rule(g).divisor);
+    const GridRule rule = grid_rule(g);
+    std::vector<int> grid(rule.divisor.begin(), rule.divisor.end());
+    for (int i = 3; i < g.dim(); ++i) grid.push_back(rule.internal[static_cast<std::size_t>(i - 3)]);
+    const std::string complaint = program_symmetry_check(c.cell, s.operators, s.centers, grid, c.qvectors);
     if (!complaint.empty()) {
         std::string ops;
-        for (const Operator& op : g.ops) ops += (ops.empty() ? "" : "; ") + triplet(op, TripletStyle::cif);
+        for (const Operator& op : g.ops)
+            ops.append(ops.empty() ? "" : "; ").append(g.dim() == 3 ? triplet(op, TripletStyle::cif) : program_words(op));
         for (const Operator& t : g.centering)
             if (!t.is_identity()) ops += "; centering " + program_center(t);
         bad_input(c.group_source.file, c.group_source.line,

@@ -138,6 +138,49 @@ TEST(ModulatedImport, ThreeFormsOfTheSampleGiveTheFiguresAndOneKeywordFile) {
     EXPECT_EQ(ops, want);
 }
 
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
+    const auto p = s.find(from);
+    if (p != std::string::npos) s.replace(p, from.size(), to);
+    return s;
+}
+
+TEST(ModulatedImport, JanaFilesReadOrEndWithOneMessage) {
+    TempDir dir;
+    const std::string m50 = quilmo_test::slurp(kData + "mod4d.m50");
+    const std::string head = "eformat91 0\r\ndatblock B\r\nnref 3\r\nlambda 0.71073\r\nend\r\nData B\r\n";
+    // An intensity that fills its F9.1 field leaves no blank before it:
+    // the fixed columns read it.
+    const std::string m90 = head + "   1   0   0   01234567.8      0.3   1   0   1  0.0000\r\n"
+                                   "   0   0   1   1     10.0      0.3   1   0   1  0.0000\r\n"
+                                   "   1   1   1  -1      5.0      1.5   1   0   1  0.0000\r\n";
+    struct Case {
+        std::string m50, m90, message;  // empty message: read
+    } cases[] = {
+        {m50, m90, ""},
+        {m50, replaced(m90, "nref 3", "nref 4"), ""},
+        {replaced(m50, "ncomp 1", "ncomp 2"), m90, "a composite crystal (ncomp 2)"},
+        {replaced(m50, "qi 0 0 0.2917", "qx 0 0 0.2917"), m90, "ndim 4 needs 1 q-vector (qi lines); the file gives 0"},
+        {replaced(m50, "symmetry x1 -x2 x3 x4", "symmetry x1 -x2 x3 x4+1/3"), m90, "do not form a group"},
+        {replaced(m50, "symmetry x1 -x2 x3 x4", "symmetry x1 -x2 x3"), m90, "'x1 -x2 x3' is no operator of 4 words"},
+        {replaced(m50, "symmetry x1 -x2 x3 x4", "symmetry x2 x1 x3 x4"), m90, "do not form a group for this cell"},
+        {m50, replaced(m90, "   1   1   1  -1", "   1   1   1   x"), "line 9"},
+    };
+    for (const Case& c : cases) {
+        dir.write("x.m50", c.m50);
+        dir.write("x.m90", c.m90);
+        const auto r = run_import(dir, {"cf", "--m50", "x.m50", "--m90", "x.m90", "-o", "x", "--force"});
+        if (c.message.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(r.out.find("Reflections read        3\n"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("nref 4") == std::string::npos, c.m90 == m90) << r.out;
+        } else {
+            EXPECT_EQ(r.status, 1) << c.message;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.rfind("STOP x.m", 0), 0u) << r.err;
+        }
+    }
+}
+
 TEST(ModulatedImport, FourierRunOfTheMsCifEndsInQuilmo) {
     TempDir dir;
     const auto imp = run_import(dir, {"fourier", "--fcf", kData + "mod4d.cif", "-o", "mod4d"});
