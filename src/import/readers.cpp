@@ -1,4 +1,5 @@
 // The readers of an import and the crystal put together from them.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -88,6 +89,15 @@ CrystalData put_together(const ImportOptions& o, const Crystal& structure, Cryst
 
     Crystal c = base;
     c.group = symmetry.group;
+    c.qvectors = symmetry.qvectors;
+    // Satellite indices and a superspace group go together.
+    const bool satellites = std::any_of(refl.obs.begin(), refl.obs.end(), [](const Observation& x) { return x.m != Satellites{}; });
+    if (c.group.dim() == 3 && satellites)
+        bad_input(refl.file, "reflections with satellite indices need the superspace group of a modulated crystal (--m50, or an msCIF); " +
+                                 symmetry.file + " gives a space group");
+    if (c.group.dim() > 3 && !o.hkl.empty())
+        bad_input(o.hkl, "a SHELX reflection file has no satellite indices for the superspace group of " + symmetry.file +
+                             ": give --m90 or --hklm");
     c.group_source = symmetry.group_source;
     c.symbol = symmetry.symbol;
     c.also_stated = other.contents;

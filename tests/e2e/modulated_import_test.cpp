@@ -144,7 +144,7 @@ std::string replaced(std::string s, const std::string& from, const std::string& 
     return s;
 }
 
-TEST(ModulatedImport, JanaFilesReadOrEndWithOneMessage) {
+TEST(ModulatedImport, JanaFilesReadOrEndWithOneMessageAsDoDimensionsThatDoNotMatch) {
     TempDir dir;
     const std::string m50 = quilmo_test::slurp(kData + "mod4d.m50");
     const std::string head = "eformat91 0\r\ndatblock B\r\nnref 3\r\nlambda 0.71073\r\nend\r\nData B\r\n";
@@ -178,6 +178,16 @@ TEST(ModulatedImport, JanaFilesReadOrEndWithOneMessage) {
             EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
             EXPECT_EQ(r.err.rfind("STOP x.m", 0), 0u) << r.err;
         }
+    }
+    // Satellites without a superspace group, a superspace group without
+    // satellites.
+    const std::string nacl = std::string(QUILMO_TEST_DATA) + "/import/nacl.";
+    for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"cf", "--fcf", kData + "mod4d.cif", "--cell-from", nacl + "ins", "-o", "y"}, "need the superspace group"},
+             {{"cf", "--hkl", nacl + "hkl", "--cell-from", kData + "mod4d.cif", "-o", "y"}, "has no satellite indices"}}) {
+        const auto r = run_import(dir, args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     }
 }
 
