@@ -18,16 +18,21 @@ std::string cell_text(const Cell& c) {
            fmt("%.3f", c[4]) + " " + fmt("%.3f", c[5]);
 }
 
-// The ten strongest absences, "h k l  I/sigma = x".
-std::vector<std::string> strongest(std::vector<MergedReflection> strong, bool intensities) {
+// The ten strongest absences, "h k l [m...]  I/sigma = x".
+std::vector<std::string> strongest(std::vector<MergedReflection> strong, bool intensities, int dim) {
     std::sort(strong.begin(), strong.end(),
               [](const auto& a, const auto& b) { return a.value / a.sigma > b.value / b.sigma; });
     std::vector<std::string> list;
     for (std::size_t i = 0; i < strong.size() && i < 10; ++i) {
+        const std::array<int, kMaxDim> index = full_index(strong[i].h, strong[i].m);
+        std::string line;
         char buf[80];
-        std::snprintf(buf, sizeof buf, "%4d%4d%4d  %s/sigma = %.1f", strong[i].h[0], strong[i].h[1], strong[i].h[2],
-                      intensities ? "I" : "F", strong[i].value / strong[i].sigma);
-        list.push_back(buf);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(dim); ++k) {
+            std::snprintf(buf, sizeof buf, "%4d", index[k]);
+            line += buf;
+        }
+        std::snprintf(buf, sizeof buf, "  %s/sigma = %.1f", intensities ? "I" : "F", strong[i].value / strong[i].sigma);
+        list.push_back(line + buf);
     }
     return list;
 }
@@ -77,7 +82,7 @@ void complete_report(const ImportOptions& o, const CrystalData& d, const Keyword
     rep.unique = static_cast<int>(u.size());
     rep.absences = r.merged.absences;
     rep.strong_absences = static_cast<int>(r.merged.strong_absences.size());
-    rep.strong_list = strongest(r.merged.strong_absences, r.intensities);
+    rep.strong_list = strongest(r.merged.strong_absences, r.intensities, group.dim());
     rep.laue = table                ? table->laue_str()
                : group.dim() > 3 ? "of the superspace group (" + std::to_string(2 * group.ops.size() / (k.centro ? 2 : 1)) + " operations)"
                                  : "of " + std::to_string(2 * group.ops.size() / (k.centro ? 2 : 1)) + " operations";
