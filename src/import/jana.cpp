@@ -67,7 +67,6 @@ Crystal read_m50(const std::string& text, const std::string& file) {
     const std::vector<std::string> lines = split_lines(text);
     int dim = 0, dim_line = 0, formula_line = 0;
     char lattice = 'P';
-    int lattice_line = 0;
     std::string formula;
     double z = 0;
     M50Lines m;
@@ -108,7 +107,6 @@ Crystal read_m50(const std::string& text, const std::string& file) {
         } else if (w[0] == "lattice") {
             need(1);
             lattice = w[1].size() == 1 ? w[1][0] : '?';
-            lattice_line = n;
             if (lattice != 'X' && lattice_number(lattice) == 0) bad_input(file, n, "unknown lattice '" + w[1] + "'");
         } else if (w[0] == "lattvec") {
             m.lattvec.push_back({n, rest()});
@@ -170,7 +168,7 @@ Crystal read_m50(const std::string& text, const std::string& file) {
     for (const Operator& t : centering)
         for (const Operator& op : ops) all.push_back(t * op);
     const int first = m.symmetry.front().first;
-    c.group = group_from_list(all, file, lattice_line > 0 ? std::min(first, lattice_line) : first);
+    c.group = group_from_list(all, file, first);
     c.group_source = {file, first, "symmetry"};
 
     if (!formula.empty() && z > 0) {

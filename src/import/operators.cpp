@@ -130,6 +130,12 @@ Group group_from_list(const std::vector<Operator>& ops, const std::string& file,
     if (given.count(Operator::identity(dim)) == 0)
         bad_input(file, line, dim == 3 ? "the symmetry operators lack the identity x,y,z"
                                        : "the symmetry operators lack the identity " + program_words(Operator::identity(dim)));
+    // Crystallographic translations are whole 24ths, along the internal
+    // axes of a superspace group too.
+    for (const Operator& op : given)
+        for (int i = 0; i < dim; ++i)
+            if (op.tran[static_cast<std::size_t>(i)] % (kDen / 24) != 0)
+                bad_input(file, line, "the operator '" + operator_text(op) + "' has a translation that is no multiple of 1/24");
     const Group g = split_centering(std::vector<Operator>(given.begin(), given.end()));
     // A superspace group may add centering along the internal axes.
     if (g.ops.size() > 48 || g.centering.size() > (dim == 3 ? 4u : 64u))

@@ -162,6 +162,7 @@ TEST(ModulatedImport, JanaFilesReadOrEndWithOneMessageAsDoDimensionsThatDoNotMat
         {replaced(m50, "qi 0 0 0.2917", "qx 0 0 0.2917"), m90, "ndim 4 needs 1 q-vector (qi lines); the file gives 0"},
         {replaced(m50, "symmetry x1 -x2 x3 x4", "symmetry x1 -x2 x3 x4+1/3"), m90, "do not form a group"},
         {replaced(m50, "symmetry x1 -x2 x3 x4", "symmetry x1 -x2 x3"), m90, "'x1 -x2 x3' is no operator of 4 words"},
+        {replaced(m50, "symmetry x1 -x2 x3 x4", "symmetry x1 -x2 x3 x4+1/5"), m90, "the operator 'x1 -x2 x3 x4+1/5' has a translation that is no multiple of 1/24"},
         {replaced(m50, "symmetry x1 -x2 x3 x4", "symmetry x2 x1 x3 x4"), m90, "do not form a group for this cell"},
         {m50, replaced(m90, "   1   1   1  -1", "   1   1   1   x"), "line 9"},
     };
