@@ -59,16 +59,19 @@ std::vector<reftyp> sphere_reflections(const RunState& st, Fill fill) {
 }
 
 // The yardstick of the ratios: one in-place complex transform pair on the
-// n^3 grid with measured plans, and the division by the number of points
-// after the backward one, as the transforms worked on a full complex array.
-// Seconds of CPU time per pair, the best of `repeats` timings.
-inline double complex_pair_seconds(int nv, int repeats = 5) {
-    static std::map<int, double> known;
-    if (known.count(nv)) return known[nv];
-    const long n = static_cast<long>(nv) * nv * nv;
+// grid `dims` (n^3 for the cubic one) with measured plans, and the division
+// by the number of points after the backward one, as the transforms worked
+// on a full complex array.  Seconds of CPU time per pair, the best of
+// `repeats` timings.
+inline double complex_pair_seconds(const std::vector<int>& dims, int repeats = 5) {
+    static std::map<std::vector<int>, double> known;
+    if (known.count(dims)) return known[dims];
+    long n = 1;
+    for (int d : dims) n *= d;
     auto* a = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * static_cast<std::size_t>(n)));
-    fftw_plan fw = fftw_plan_dft_3d(nv, nv, nv, a, a, FFTW_BACKWARD, FFTW_MEASURE);
-    fftw_plan bw = fftw_plan_dft_3d(nv, nv, nv, a, a, FFTW_FORWARD, FFTW_MEASURE);
+    const int rank = static_cast<int>(dims.size());
+    fftw_plan fw = fftw_plan_dft(rank, dims.data(), a, a, FFTW_BACKWARD, FFTW_MEASURE);
+    fftw_plan bw = fftw_plan_dft(rank, dims.data(), a, a, FFTW_FORWARD, FFTW_MEASURE);
     for (long i = 0; i < n; ++i) a[i][0] = a[i][1] = 1.0 / static_cast<double>(1 + i % 7);
     double best = 1e99;
     for (int r = 0; r < repeats; ++r) {
@@ -82,8 +85,10 @@ inline double complex_pair_seconds(int nv, int repeats = 5) {
     fftw_destroy_plan(fw);
     fftw_destroy_plan(bw);
     fftw_free(a);
-    return known[nv] = best;
+    return known[dims] = best;
 }
+
+inline double complex_pair_seconds(int nv, int repeats = 5) { return complex_pair_seconds({nv, nv, nv}, repeats); }
 
 // One case per grid size, made on first use and shared by every benchmark
 // of the program, so the plans are made once.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cubic_grid.h"
+#include "organic_atoms.h"
 #include "peaks/search.h"
 #include "peaks/table.h"
 
@@ -34,37 +35,12 @@ struct Map {
         f.ops = {Operator::identity(3)};
         const long n = static_cast<long>(kGrid) * kGrid * kGrid;
         rho.assign(static_cast<std::size_t>(n), 0.0);
-        // Atoms of 6 to 8 electrons at least 1.4 A apart, about one per
-        // 18 A^3, as in an organic crystal.
         std::mt19937 gen(4711);
         std::uniform_real_distribution<double> u(0, 1);
-        std::vector<Vec3> atoms;
-        const int want = static_cast<int>(std::pow(kEdge, 3) / 18);
-        for (int tries = 0; static_cast<int>(atoms.size()) < want && tries < 100 * want; ++tries) {
-            const Vec3 x = {u(gen), u(gen), u(gen)};
-            bool free = true;
-            for (const Vec3& y : atoms) free = free && length(f, wrapped(x, y)) >= 1.4;
-            if (free) atoms.push_back(x);
-        }
-        const double sigma = 0.3, reach = 1.8;
-        const int box = static_cast<int>(reach / kEdge * kGrid) + 1;
+        const std::vector<Vec3> atoms = organic_sites(f, kEdge, gen);
         for (std::size_t a = 0; a < atoms.size(); ++a) {
-            const double z = 6 + static_cast<double>(a % 3);
-            electrons += z;
-            const double peak = z / std::pow(2 * M_PI * sigma * sigma, 1.5) * f.capvx;
-            const int c[3] = {static_cast<int>(atoms[a][0] * kGrid), static_cast<int>(atoms[a][1] * kGrid),
-                              static_cast<int>(atoms[a][2] * kGrid)};
-            for (int k = c[2] - box; k <= c[2] + box; ++k)
-                for (int j = c[1] - box; j <= c[1] + box; ++j)
-                    for (int i = c[0] - box; i <= c[0] + box; ++i) {
-                        const Vec3 p = {double(i) / kGrid, double(j) / kGrid, double(k) / kGrid};
-                        const double r = length(f, wrapped(p, atoms[a]));
-                        if (r > reach) continue;
-                        const long v =
-                            ((static_cast<long>((k + kGrid) % kGrid) * kGrid) + (j + kGrid) % kGrid) * kGrid +
-                            (i + kGrid) % kGrid;
-                        rho[static_cast<std::size_t>(v)] += peak * std::exp(-r * r / (2 * sigma * sigma));
-                    }
+            electrons += organic_electrons(a);
+            add_atom(f, kEdge, rho.data(), atoms[a], organic_electrons(a));
         }
         // Waves of about 1 A and random phase, `ripple` of the mean density
         // high: the series termination and noise of a measured map.

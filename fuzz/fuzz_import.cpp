@@ -1,13 +1,15 @@
 // The importer on arbitrary file contents.  The first byte picks what runs:
 //
 // - without bit 8, one reader on the rest (bits 0-1: 0 .hkl, 1 .ins/.res,
-//   2 model CIF, 3 reflection CIF; bit 4: HKLF 3);
+//   2 model CIF, 3 reflection CIF, or with bit 4 the parts of a deposited
+//   CIF; bit 4: HKLF 3);
 // - with bit 8, the whole import on two files, the structure file before a
 //   line "%%" and the reflection file after it (bits 0-1: 0 a reflection CIF
 //   alone, 1 .hkl with --model .ins, 2 .hkl with --model CIF, 3 reflection
 //   CIF with --model CIF; bit 4: HKLF 3; bit 16: mem, else cf;
-//   bit 32: --no-wilson).  The keyword file it writes must pass quilmo's own
-//   input step.
+//   bit 32: --no-wilson; bit 64: the CIF alone read as a deposit, --cif;
+//   bit 128 with bits 0-1 at 0: the file is a Rietveld CIF, --pdcif,
+//   phase 1).  The keyword file it writes must pass quilmo's own input step.
 //
 // A stop with a message is the importer's ordinary answer to bad input;
 // anything else escaping, a crash, a sanitizer report, a hang or a keyword
@@ -57,7 +59,10 @@ void read_one(unsigned mode, const std::string& text) {
             use(quilmo::read_cif_crystal(text, "f.cif"));
             break;
         default:
-            use(quilmo::read_cif_reflections(text, "f.fcf").crystal);
+            if (mode & 4)
+                quilmo::read_deposit_parts(text, "f.cif");
+            else
+                use(quilmo::read_cif_reflections(text, "f.fcf").crystal);
     }
 }
 
@@ -96,12 +101,19 @@ void import_whole(unsigned mode, const std::string& text) {
         o.use_atoms = true;
         std::ofstream(o.structure, std::ios::binary) << structure;
     }
-    if (files == 1 || files == 2) {
+    if (files == 0 && (mode & 128)) {
+        o.pdcif = "r.cif";
+        o.phase = "1";
+        o.run = quilmo::ImportRun::mem;
+        std::ofstream(o.pdcif, std::ios::binary) << structure + reflections;
+    } else if (files == 1 || files == 2) {
         o.hkl = "r.hkl";
         std::ofstream(o.hkl, std::ios::binary) << reflections;
     } else {
-        o.fcf = "r.fcf";
-        std::ofstream(o.fcf, std::ios::binary) << (files == 0 ? structure + reflections : reflections);
+        // A deposit: the CIF holds the model and the reflections.
+        std::string& file = files == 0 && (mode & 64) ? o.cif : o.fcf;
+        file = "r.cif";
+        std::ofstream(file, std::ios::binary) << (files == 0 ? structure + reflections : reflections);
     }
     std::ostringstream console;
     try {

@@ -28,8 +28,16 @@ def judged(r):
 def main():
     runs = []
     for path in sorted(glob.glob(sys.argv[1] + "/*.con")):
-        r = [float(l.split()[6]) for l in open(path) if l.startswith("CF attempt")]
-        runs.append(judged(r))
+        lines = open(path).read().split("\n")
+        r = [float(l.split()[6]) for l in lines if l.startswith("CF attempt")]
+        dropped, settled = judged(r)
+        # The program also ends an attempt whose R history settled far below
+        # its start before the plateau rule saw it drop.
+        said = [int(l.split()[5]) for l in lines if "has converged after" in l]
+        if settled is None and said:
+            settled = said[0]
+            dropped = dropped or settled
+        runs.append((dropped, settled))
     ks = [int(k) for k in sys.argv[2:]] or [100, 150, 200, 250, 300, 400, 500, 800, 1000]
     solved = [s for d, s in runs if s is not None]
     print("%d consoles, %d settled; settling cycle median %s" %

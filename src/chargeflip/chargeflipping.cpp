@@ -10,6 +10,7 @@
 #include "chargeflip/flipping.h"
 #include "chargeflip/locate.h"
 #include "chargeflip/normalize.h"
+#include "chargeflip/restarts.h"
 #include "fourier/fft.h"
 #include "fourier/spectrum.h"
 #include "grid/voxels.h"
@@ -267,7 +268,8 @@ void chargeflipping(RunState& st) {
         const double sigma = std::sqrt(sum2) / st.norm;
         st.flipdelta = kDeltaSigmas * sigma;
         st.autodelta = false;
-        st.log.write("(a,f5.2,a,f10.5)", {"Delta = ", kDeltaSigmas, " sigma of the E map = ", st.flipdelta / st.capvx});
+        st.log.write("(a,f5.2,a,f10.5)",
+                     {"Delta = ", kDeltaSigmas, " sigma of the E map = ", st.flipdelta / st.capvx});
     } else if (st.autodelta) {
         st.reldelta = false;
         st.log.write("(a)", {"Searching for a proper delta:"});
@@ -275,6 +277,14 @@ void chargeflipping(RunState& st) {
         st.log.write("(a,f10.5)", {"Starting delta = ", st.flipdelta / st.capvx});
     }
 
+    if (st.cfrestart < 0) {
+        const RestartRule rule = restartrule(st);
+        st.cfrestart = rule.cycles;
+        st.cfattempts = rule.attempts;
+        st.log.write("(a,i6,a,i4,a,f8.1,a,i8,a)",
+                     {"Restarts after", rule.cycles, " cycles, at most", rule.attempts, " attempts (for",
+                      rule.atoms, " atoms and", rule.reflections, " reflections in the cell)"});
+    }
     const FlipMates mate = friedelmates(st);
     FlipHistory hist{};  // the R ring starts at 0 before the first attempt
     FlipSummary& sum = st.summary.flip;
@@ -343,11 +353,21 @@ void chargeflipping(RunState& st) {
                     if (dropped || cyc > attempt_end - kSpreadCycles) spread.add(st);
                 }
             }
-            if (!flipcontinues(hist, cyc, limit, st.rf, st.maxrvalue)) break;
+            if (!flipcontinues(hist, cyc, limit, st.rf, st.maxrvalue)) {
+                // Before the cycle limit, the R history has settled far below
+                // its start (or R reached maxrvalue): converged all the same.
+                if (judged && !st.autodelta && cyc < limit) {
+                    sum.converged = true;
+                    report(st, con, "(a,i3,a,i6,a)",
+                           {"Attempt", attempt, " has converged after", cyc, " cycles."});
+                }
+                break;
+            }
             if (!judged || st.autodelta) continue;
             if (history.converged()) {
                 sum.converged = true;
-                report(st, con, "(a,i3,a,i6,a)", {"Attempt", attempt, " has converged after", cyc, " cycles."});
+                report(st, con, "(a,i3,a,i6,a)",
+                       {"Attempt", attempt, " has converged after", cyc, " cycles."});
                 break;
             }
             if (st.cfrestart > 0 && cyc >= st.cfrestart && !history.dropped()) {
@@ -364,6 +384,7 @@ void chargeflipping(RunState& st) {
             }
         }
     }
+    if (judged && !sum.converged) st.summary.doubts.push_back("No attempt has converged");
     sum.attempts = attempt;
     sum.last_cycles = cyc;
     sum.delta = st.flipdelta / st.capvx;

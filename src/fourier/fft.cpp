@@ -103,6 +103,10 @@ void fft_backward_unscaled(DensityPart& d, int nthreads) {
     fftw_execute_dft_c2r(d.plan2.get(), as_fftw(d.sf.half()), d.sf.density());
 }
 
+void fft_backward_unscaled(const DensityPart& d, cplx* half, double* out) {
+    fftw_execute_dft_c2r(d.plan2.get(), as_fftw(half), out);
+}
+
 void fft(DensityPart& d, int ifdirec, int nthreads) {
     if (ifdirec == 1) {
         fftw_execute_dft_r2c(d.plan1.get(), d.sf.density(), as_fftw(d.sf.half()));

@@ -20,6 +20,11 @@ inline void fft(RunState& st, int ifdirec) { fft(st, ifdirec, st.nthreads); }
 void fft_backward_unscaled(DensityPart& d, int nthreads);
 inline void fft_backward_unscaled(RunState& st) { fft_backward_unscaled(st, st.nthreads); }
 
+// The same transform of a half spectrum held elsewhere (nhalf values, laid
+// out as sf's half) into `out` (nvoxtot values), both from fftw_malloc;
+// `half` is overwritten.
+void fft_backward_unscaled(const DensityPart& d, cplx* half, double* out);
+
 // Releases the plans before the run state goes, for example at the end of
 // a run; the run state releases them itself otherwise.
 void fftfree(DensityPart& d);

@@ -408,6 +408,16 @@ Crystal read_cif_crystal(const std::string& text, const std::string& file) {
     return c;
 }
 
+Crystal read_cif_crystal(const std::string& text, const std::string& file, const std::string& block) {
+    const CifText t = parse(text, file);
+    const cif::Block* b = t.doc.find_block(block);
+    if (!b) bad_input(file, "no data block " + block);
+    Crystal c;
+    read_head(t, *b, c);
+    read_atoms(t, *b, c);
+    return c;
+}
+
 CrystalData read_cif_reflections(const std::string& text, const std::string& file) {
     const CifText t = parse(text, file);
     const cif::Block* b = block_with(t, "_refln_index_h");
@@ -464,6 +474,33 @@ CrystalData read_cif_reflections(const std::string& text, const std::string& fil
             o.phase = std::atan2(bcalc.number(row), a.number(row)) * 180 / kPi;
         r.keep(o);
     }
+    return d;
+}
+
+DepositParts read_deposit_parts(const std::string& text, const std::string& file) {
+    const CifText t = parse(text, file);
+    const cif::Block* home = block_with(t, "_cell_length_a");
+    auto embedded = [&](const char* tag) {
+        EmbeddedText e;
+        const cif::Block* b = home && (home->find_pair_item(tag) || home->find_loop_item(tag)) ? home : block_with(t, tag);
+        if (!b) return e;
+        const cif::Item* item = b->find_pair_item(tag);
+        if (!item) bad_input(file, b->find_loop_item(tag)->line_number, std::string(tag) + " is a loop, not one file");
+        // A text field's value starts on the line of its opening semicolon.
+        std::size_t first = static_cast<std::size_t>(std::max(item->line_number, 1));
+        if (!item->pair[1].empty() && item->pair[1][0] == ';')
+            while (first <= t.lines.size() && (t.lines[first - 1].empty() || t.lines[first - 1][0] != ';')) ++first;
+        e.found = true;
+        e.line = item->line_number;
+        e.text = std::string(first - 1, '\n') + cif::as_string(item->pair[1]);
+        return e;
+    };
+    DepositParts d;
+    d.cell = home != nullptr;
+    d.reflection_loop = block_with(t, "_refln_index_h") != nullptr;
+    d.hkl = embedded("_shelx_hkl_file");
+    d.res = embedded("_shelx_res_file");
+    d.fab = embedded("_shelx_fab_file");
     return d;
 }
 

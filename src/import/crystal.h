@@ -48,6 +48,7 @@ struct Crystal {
     gemmi::SmallStructure model;      // atoms, U in A^2
     int atoms_line = 0;               // line of the first atom (or of the atom loop)
     std::vector<std::string> model_warnings;  // what was passed over in the atoms; it matters when they are used
+    std::vector<std::string> notes;   // what the reader left out on purpose, said on the console
     bool chemical_occupancies = false;  // occupancies per chemical site (CIF), not per crystallographic one
     int hklf = 0;                     // HKLF code of a SHELX file (3 or 4), 0 when none
     double hklf_scale = 1;            // its scale of the measured values

@@ -11,4 +11,7 @@ namespace quilmo {
 // Bad input ends with a stop (RunStop) before anything is written.
 void run_import(const ImportOptions& o, std::ostream& out);
 
+// The same for a Rietveld refinement's CIF (--pdcif).
+void run_powder_import(const ImportOptions& o, std::ostream& out);
+
 }  // namespace quilmo

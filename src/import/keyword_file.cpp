@@ -103,12 +103,17 @@ std::string keyword_text(const KeywordFile& k) {
     if (!k.composition.empty())
         t += "composition " + k.composition + (k.z > 0 ? " Z " + fmt("%.0f", k.z) : std::string()) + "\n";
     if (k.wavelength > 0) t += "wavelength " + fmt("%g", k.wavelength) + "\n";
-    if (!k.algorithm.empty()) t += "initialdensity flat\nalgorithm " + k.algorithm + "\n";
+    if (k.two_channel) t += "2channel yes\n";
+    if (k.peaks > 0) t += "peaks " + std::to_string(k.peaks) + "\n";
+    if (!k.algorithm.empty())
+        t += (k.prior.empty() ? "initialdensity flat\n" : "initialdensity QLascii\ninitialfile " + k.prior + "\n") +
+             "algorithm " + k.algorithm + "\n";
     // Flipping normalised amplitudes, with a fresh start for an attempt that
-    // has not converged after 300 cycles, solves far more often than
-    // flipping F from one start (measured on sucrose).
+    // has not converged after as many cycles as the size of the problem
+    // needs, solves far more often than flipping F from one start.
     if (k.flipping)
-        t += "delta AUTO\nnormalize local\ncfrestart 300\nsearchsymmetry average\nrandomseed " + k.seed + "\n";
+        t += "delta AUTO\nnormalize local\ncfrestart AUTO\nsearchsymmetry average\nsearchlog summary\nrandomseed " +
+             k.seed + "\n";
     if (k.flipping && !k.algorithm.empty() && k.absolute && k.electrons > 0) t += "cff000 electrons\n";
     t += "fbegin\n";
     if (k.electrons > 0) {
@@ -120,14 +125,29 @@ std::string keyword_text(const KeywordFile& k) {
     }
     for (const FLine& l : k.f) t += fline(l.h, l.m, k.dimension, l.a, l.b, l.sigma);
     t += "endf\n";
-    return t;
+    if (k.g.empty()) return t;
+    t += "gbegin\n";
+    for (const GGroup& g : k.g) {
+        t += "ggroup " + value(g.g, 15, false) + " " + value(g.sigma, 13, true) + "\n";
+        for (const gemmi::Miller& h : g.members) {
+            char buf[48];
+            std::snprintf(buf, sizeof buf, " %3d %3d %3d\n", h[0], h[1], h[2]);
+            t += buf;
+        }
+    }
+    return t + "endg\n";
+}
+
+void check_new_file(const std::string& path, bool force) {
+    std::error_code ec;
+    if (!force && std::filesystem::exists(path, ec))
+        throw RunStop(path + " exists already; give --force to overwrite it");
 }
 
 void write_new_file(const std::string& path, const std::string& text, bool force) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (!force && fs::exists(path, ec))
-        throw RunStop(path + " exists already; give --force to overwrite it");
+    check_new_file(path, force);
     const std::string tmp = path + ".tmp" + std::to_string(::getpid());
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);

@@ -18,6 +18,12 @@ struct FLine {
     Satellites m{};
 };
 
+// Overlapping reflections that share one observed value.
+struct GGroup {
+    double g = 0, sigma = 0;
+    std::vector<gemmi::Miller> members;
+};
+
 struct KeywordFile {
     std::vector<std::string> header;   // comment lines, without the "# "
     std::string title;
@@ -36,10 +42,14 @@ struct KeywordFile {
     bool centro = false;
     std::string outputformat;
     std::string algorithm;             // the algorithm line's value; empty: none
+    std::string prior;                 // the prior density file (QLascii); empty: a flat prior
     bool flipping = false;             // delta, normalize, cfrestart, searchsymmetry, randomseed
     bool absolute = false;             // amplitudes on the absolute scale: F(000) = electrons
     std::string seed;
     std::vector<FLine> f;              // without F(000)
+    std::vector<GGroup> g;             // overlap groups of a powder pattern
+    int peaks = 0;                     // peaks line (the peaks to list), 0: none, the program's default
+    bool two_channel = false;          // a density with negative parts (neutron scattering lengths)
 };
 
 std::string keyword_text(const KeywordFile& k);
@@ -48,5 +58,8 @@ std::string keyword_text(const KeywordFile& k);
 // so that a reader never sees half a file; an existing file is kept unless
 // `force`.
 void write_new_file(const std::string& path, const std::string& text, bool force);
+
+// Ends the import when `path` exists and `force` is not given.
+void check_new_file(const std::string& path, bool force);
 
 }  // namespace quilmo

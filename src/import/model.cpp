@@ -53,12 +53,16 @@ double u_equivalent(const gemmi::SMat33<double>& u, const Cell& cell) {
     return sum / 3;
 }
 
+const gemmi::IT92<double>::Coef& form_factor(const Crystal& c, const gemmi::SmallStructure::Site& site) {
+    if (!gemmi::IT92<double>::has(site.element.elem))
+        bad_input(c.file, "no form factor for element " + std::string(site.element.name()) + " of atom " + site.label);
+    return gemmi::IT92<double>::get(site.element.elem);
+}
+
 std::vector<std::complex<double>> model_structure_factors(const Crystal& c, const std::vector<gemmi::Miller>& hkl,
                                                           Progress* progress) {
     const gemmi::SmallStructure s = with_images(c);
-    for (const auto& site : s.sites)
-        if (!gemmi::IT92<double>::has(site.element.elem))
-            bad_input(c.file, "no form factor for element " + std::string(site.element.name()) + " of atom " + site.label);
+    for (const auto& site : s.sites) form_factor(c, site);
     gemmi::StructureFactorCalculator<gemmi::IT92<double>> calc(s.cell);
     std::vector<std::complex<double>> out;
     out.reserve(hkl.size());

@@ -5,6 +5,7 @@
 #include <complex>
 #include <vector>
 
+#include <gemmi/it92.hpp>
 #include <gemmi/math.hpp>
 #include <gemmi/unitcell.hpp>
 
@@ -16,6 +17,10 @@ namespace quilmo {
 // Ueq = (1/3) sum_ij U_ij a*_i a*_j (a_i . a_j) of anisotropic displacements
 // given on the reciprocal axes, A^2.
 double u_equivalent(const gemmi::SMat33<double>& u, const Cell& cell);
+
+// The IT92 form factor of an atom of the model; an element without one ends
+// the import.
+const gemmi::IT92<double>::Coef& form_factor(const Crystal& c, const gemmi::SmallStructure::Site& site);
 
 // Calculated structure factors of the model at the given indices, in
 // electrons, with the crystal's symmetry.

@@ -12,6 +12,8 @@ namespace {
 
 constexpr const char* kUsage = R"(Usage: quilmo-import RUN (--fcf FILE | --hkl FILE) [--model FILE | --cell-from FILE] -o TITLE [options]
        quilmo-import RUN --m50 FILE (--m90 FILE | --hklm FILE) -o TITLE [options]
+       quilmo-import RUN --cif FILE -o TITLE [options]
+       quilmo-import mem|fourier --pdcif FILE [--phase ID] [--overlap R] [--sigma-rel S] [--neutron] -o TITLE
 
 Writes the keyword file TITLE.Quilmo for `quilmo TITLE` from the files a
 refinement leaves behind.
@@ -35,7 +37,22 @@ Files:
   --model FILE      .ins, .res or .cif: cell, symmetry, contents and atoms;
                     the atoms give the phases when the reflections have none
   --cell-from FILE  the same files for cell, symmetry and contents only
+  --cif FILE        a deposited CIF: the model and the reflections in one
+                    file (an embedded _shelx_hkl_file with its
+                    _shelx_res_file, or a _refln_ loop)
+  --pdcif FILE      a Rietveld refinement's CIF: overlapping reflections
+                    become G groups, lone ones F-constraints
   -o TITLE          the keyword file is TITLE.Quilmo
+
+Powder (--pdcif):
+  --phase ID        the phase of a file of several: its number (from 1),
+                    its _pd_phase_name or its block id
+  --overlap R       reflections whose d differ by at most R relative to the
+                    one before form one group (default 0.0005)
+  --sigma-rel S     sigma(F^2) = S * max(|F^2|, 1 % of the largest F^2)
+                    where the file gives none (default: 1.25 R(F^2) of the
+                    file, else 0.03)
+  --neutron         a neutron pattern whatever the file says
 
 Options:
   --step A          voxel edge in A (default 0.2)
@@ -47,6 +64,8 @@ Options:
   --dmin D          leave out the reflections with d < D A
   --hklf 3|4        the .hkl holds F (3) or I (4); default from the HKLF
                     instruction of the SHELX file, else 4
+  --prior model     start maximum entropy from the independent-atom density
+                    of the model (written as TITLE_prior.asc), not a flat one
   --no-wilson       keep the measured scale of amplitudes without a model
                     (default: absolute scale by a Wilson plot)
   --force           overwrite an existing TITLE.Quilmo
@@ -104,6 +123,7 @@ ImportOptions parse_import_options(const std::vector<std::string>& args) {
         else if (a == "--m50") m50 = value();
         else if (a == "--m90") o.m90 = value();
         else if (a == "--hklm") o.hklm = value();
+        else if (a == "--cif") o.cif = value();
         else if (a == "--model") model = value();
         else if (a == "--cell-from") cell_from = value();
         else if (a == "-o") o.title = value();
@@ -131,20 +151,39 @@ ImportOptions parse_import_options(const std::vector<std::string>& args) {
             const std::string v = value();
             if (v != "3" && v != "4") usage_error("--hklf must be 3 or 4");
             o.hklf = v[0] - '0';
-        } else if (a == "--no-wilson") o.wilson = false;
+        } else if (a == "--prior") {
+            if (value() != "model") usage_error("--prior takes one value, model");
+            o.prior = true;
+        } else if (a == "--pdcif") o.pdcif = value();
+        else if (a == "--phase") o.phase = value();
+        else if (a == "--overlap") {
+            o.overlap = real_number(value(), "command line", 0, "--overlap");
+            if (!(o.overlap >= 0 && o.overlap <= 0.1)) usage_error("--overlap must lie between 0 and 0.1");
+        } else if (a == "--sigma-rel") {
+            o.sigma_rel = real_number(value(), "command line", 0, "--sigma-rel");
+            if (!(o.sigma_rel > 0 && o.sigma_rel <= 1)) usage_error("--sigma-rel must lie between 0 and 1");
+        } else if (a == "--neutron") o.neutron = true;
+        else if (a == "--no-wilson") o.wilson = false;
         else if (a == "--force") o.force = true;
         else usage_error("unknown option '" + a + "'");
     }
-    const int given = !o.fcf.empty() + !o.hkl.empty() + !o.m90.empty() + !o.hklm.empty();
-    if (given != 1) usage_error("give one reflection file, --fcf, --hkl, --m90 or --hklm");
+    const bool jana = !o.m90.empty() || !o.hklm.empty();
+    if (!o.pdcif.empty()) {
+        if (!o.fcf.empty() || !o.hkl.empty() || !o.cif.empty() || jana || !model.empty() || !cell_from.empty() || !m50.empty())
+            usage_error("--pdcif holds the whole refinement: give no other file");
+        if (o.run != ImportRun::mem && o.run != ImportRun::fourier) usage_error("--pdcif makes a mem or fourier run");
+    } else if (!o.fcf.empty() + !o.hkl.empty() + !o.cif.empty() + !o.m90.empty() + !o.hklm.empty() != 1)
+        usage_error("give one reflection file, --fcf, --hkl, --m90 or --hklm, a deposit, --cif, or a Rietveld CIF, --pdcif");
+    if (!o.cif.empty() && !(model + cell_from).empty()) usage_error("--cif holds the model: no --model or --cell-from");
     if (!model.empty() + !cell_from.empty() + !m50.empty() > 1) usage_error("give one of --model, --cell-from and --m50");
-    if ((!o.m90.empty() || !o.hklm.empty()) && m50.empty() && cell_from.empty())
-        usage_error("--m90 and --hklm need --m50 (or --cell-from of an msCIF)");
-    if (!m50.empty() && (o.m90.empty() && o.hklm.empty())) usage_error("--m50 needs --m90 or --hklm");
+    if (jana && m50.empty() && cell_from.empty()) usage_error("--m90 and --hklm need --m50 (or --cell-from of an msCIF)");
+    if (!m50.empty() && !jana) usage_error("--m50 needs --m90 or --hklm");
     o.structure = !m50.empty() ? m50 : model.empty() ? cell_from : model;
     o.jana = !m50.empty();
-    o.use_atoms = !model.empty();
+    o.use_atoms = !model.empty() || !o.cif.empty();
     if (!o.hkl.empty() && o.structure.empty()) usage_error("--hkl needs --model or --cell-from for the cell");
+    if (o.prior && (o.run != ImportRun::mem || !o.use_atoms))
+        usage_error("--prior model is the prior of a mem run with a model (--model or --cif)");
     if (o.title.empty()) usage_error("no title: -o TITLE");
     const std::string ext = ".Quilmo";
     if (o.title.size() > ext.size() && o.title.compare(o.title.size() - ext.size(), ext.size(), ext) == 0)

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "import/cif.h"
+#include "import/deposit.h"
 #include "import/hkl.h"
 #include "import/jana.h"
 #include "import/pipeline.h"
@@ -36,6 +37,7 @@ std::string cell_difference(const Crystal& a, const Crystal& b) {
 }  // namespace
 
 Crystal read_structure(const ImportOptions& o) {
+    if (!o.cif.empty()) return read_deposit_model(o);
     if (o.structure.empty()) return {};
     const std::string text = read_text(o.structure);
     if (o.jana) return read_m50(text, o.structure);
@@ -43,6 +45,7 @@ Crystal read_structure(const ImportOptions& o) {
 }
 
 CrystalData read_reflections(const ImportOptions& o, const Crystal& structure) {
+    if (!o.cif.empty()) return read_deposit_reflections(o, structure);
     if (!o.m90.empty()) return read_m90(read_text(o.m90), o.m90, structure.group.dim());
     if (!o.hklm.empty()) {
         ReflectionSet r = read_hklm(read_text(o.hklm), o.hklm, structure.group.dim());
@@ -86,6 +89,7 @@ CrystalData put_together(const ImportOptions& o, const Crystal& structure, Cryst
                                "; that of " + structure.file + " is used");
     if (o.use_atoms)
         for (const std::string& w : structure.model_warnings) rep.warnings.push_back(w);
+    for (const std::string& n : head.notes) rep.notes.push_back(n);
 
     Crystal c = base;
     c.group = symmetry.group;

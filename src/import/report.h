@@ -33,6 +33,7 @@ struct ImportReport {
     std::array<double, 3> edge{};      // voxel edge along each axis, A
     std::vector<std::string> warnings;
     std::vector<std::string> notes;    // what was left out on purpose
+    std::string prior;                 // the prior density file and what it holds; empty: a flat prior
     std::string written;
 };
 

@@ -140,6 +140,7 @@ std::vector<std::string> header_of(const ImportOptions& o, const CrystalData& d,
     h.push_back("scale: " + rep.scale);
     if (!rep.phases.empty()) h.push_back("phases: " + rep.phases);
     h.push_back("grid: " + grid_text(rep.grid) + " for a voxel edge of at most " + fmt("%.3g", o.step) + " A");
+    if (!rep.prior.empty()) h.push_back("prior: " + rep.prior);
     for (const std::string& w : rep.warnings) h.push_back("warning: " + w);
     for (const std::string& n : rep.notes) h.push_back("note: " + n);
     return h;

@@ -324,6 +324,19 @@ void h_normalize(RunState& st, input_module& im, int& ios) {
     }
 }
 
+// searchlog lines|summary: one log line per trial shift of the symmetry
+// location, or the best origins and the agreement statistics only.
+void h_searchlog(RunState& st, input_module& im, int& ios) {
+    if (rest_is(im, "lines")) {
+        st.searchsummary = false;
+    } else if (rest_is(im, "summary")) {
+        st.searchsummary = true;
+    } else {
+        errormsg(st, "Error, the keyword searchlog must be lines or summary!");
+        ios = kKeywordError;
+    }
+}
+
 // cff000 electrons|found: what F(000) the maximum-entropy run after the
 // flipping takes, the electrons of the cell (amplitudes on the absolute
 // scale) or the one the flipping found.
@@ -343,15 +356,18 @@ void h_cff000(RunState& st, input_module& im, int& ios) {
 // in bounded time.
 constexpr int kRestartAttempts = 20;
 
-// cfrestart K [attempts]: both at least 1.
+// cfrestart K [attempts]: both at least 1; K may be AUTO (from the size of
+// the problem, cfrestart -1), when the attempts too come from that size
+// unless they are given (cfattempts 0).
 void h_cfrestart(RunState& st, input_module& im, int& ios) {
     std::string line = im.inbuffer;
     std::string first = firstword(line, true);
-    int k = 0, attempts = kRestartAttempts;
-    oneint(first, k, ios);
+    const bool automatic = same_text(first, "AUTO");
+    int k = -1, attempts = automatic ? 0 : kRestartAttempts;
+    if (!automatic) oneint(first, k, ios);
     if (ios == 0 && !blank(line)) oneint(line, attempts, ios);
     if (ios != 0) return;
-    if (k < 1 || attempts < 1) {
+    if ((!automatic && k < 1) || attempts < (automatic && blank(line) ? 0 : 1)) {
         errormsg(st, "Error, cfrestart needs a positive number of cycles and of attempts!");
         ios = kKeywordError;
         return;
@@ -464,6 +480,7 @@ const KeywordDef kKeywords[] = {
     {"peaks", "", "opt", h_peaks},
     {"composition", "", "opt", h_composition},
     {"wavelength", "", "opt", h_wavelength},
+    {"searchlog", "", "opt", h_searchlog},
 };
 
 constexpr int kKeywordCount = static_cast<int>(sizeof kKeywords / sizeof kKeywords[0]);

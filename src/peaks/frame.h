@@ -23,7 +23,8 @@ struct Frame {
     std::vector<Operator> ops;     // complete list, centering included, identity first, translations in [0, 1)
 };
 
-// The frame of a 3-D run after the input step.
+// The frame of a run after the input step; of a superspace run, the frame
+// of its average structure (the first three axes of the grid).
 Frame frame_of(const RunState& st);
 
 inline Vec3 image(const Operator& op, const Vec3& x) {

@@ -23,6 +23,18 @@ void put(std::string& out, const std::string& line) {
     out += rest + "\n";
 }
 
+// A remark in REM lines of at most 80 characters, cut between words: a
+// refinement program reads no continuation of a REM line.
+void remark(std::string& out, const std::string& text) {
+    std::string rest = text;
+    while (!rest.empty()) {
+        std::size_t cut = rest.size() <= 76 ? rest.size() : rest.rfind(' ', 76);
+        if (cut == std::string::npos || cut == 0) cut = std::min<std::size_t>(76, rest.size());
+        out += "REM " + rest.substr(0, cut) + "\n";
+        rest = rest.substr(std::min(rest.size(), cut + (cut < rest.size() && rest[cut] == ' ' ? 1 : 0)));
+    }
+}
+
 std::string number(double x) {
     char buf[32];
     if (std::fabs(x - std::round(x)) < 1e-6)
@@ -38,6 +50,7 @@ std::string shelx_text(const Frame& f, const PeakTable& t, const ModelInfo& m) {
     std::string out;
     char buf[160];
     out += ("TITL " + m.run).substr(0, 80) + "\n";
+    for (const std::string& d : m.doubts) remark(out, "Doubtful: " + d);
     std::snprintf(buf, sizeof buf, "CELL %7.5f %9.4f %9.4f %9.4f %8.3f %8.3f %8.3f", m.wavelength, m.cell[0],
                   m.cell[1], m.cell[2], m.cell[3], m.cell[4], m.cell[5]);
     put(out, buf);

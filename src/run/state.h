@@ -249,10 +249,11 @@ struct SettingsPart {
     int randomseed = 0;              // given seed; 0 = use the input phases
     double maxrvalue = -100.0;       // R-value limit of charge flipping
     Normalize normalize = Normalize::none;  // amplitudes of the flipping
-    int cfrestart = 0;               // cycles after which an unconverged attempt starts again (0: never)
-    int cfattempts = 0;              // the most attempts that cfrestart runs
+    int cfrestart = 0;               // cycles after which an unconverged attempt starts again (0: never, -1: AUTO)
+    int cfattempts = 0;              // the most attempts that cfrestart runs (0 with AUTO: from the problem's size)
     bool cff000electrons = false;    // CF+MEM: F(000) = charge (amplitudes on the absolute scale)
     bool searchsym = true, averagesym = true;  // symmetry search and averaging after flipping
+    bool searchsummary = false;      // the symmetry location logs a summary, not every trial shift
     bool symfix = false;             // operators fixed by fixsymops
     std::array<int, 9> symfixlist{}; // 1..8 used
     int nthreads = 1;                // threads of the transforms, 1..256

@@ -54,6 +54,24 @@ struct PeakRecord {
     int site_symmetry_order = 0;
 };
 
+// The modulation functions of one atom of a superspace map: the Fourier
+// terms of its displacement (A along a, b, c) and charge (electrons) over
+// the internal coordinates, and where it is absent.
+struct ModulationRecord {
+    struct Term {
+        std::vector<int> q;  // the harmonic, one integer per wave vector
+        std::array<double, 3> sin{}, cos{};
+        double charge_sin = 0, charge_cos = 0;
+    };
+    std::string label, element;       // element empty for a Q-peak
+    std::array<double, 3> average{};  // fractional
+    std::vector<Term> terms;
+    double charge = 0;                // mean electrons
+    bool crenel = false;              // absent over part of the internal space
+    std::vector<double> crenel_centre;
+    double crenel_width = 0;          // the present part, a fraction
+};
+
 struct RunSummary {
     // How the iteration ended when it did not reach its aim: "cycle limit",
     // "user STOP" (command file) or "divergence" (lambda control off);
@@ -64,7 +82,11 @@ struct RunSummary {
     std::vector<std::string> density_files;  // every density file written, in order
     std::vector<std::string> sf_files;       // the structure factors of the final map
     std::optional<std::vector<PeakRecord>> peaks;  // the peak table, when the search ran
+    std::optional<std::vector<ModulationRecord>> modulation;  // the atoms of a superspace map
     std::vector<std::string> peak_files;     // the files of the peak search
+    // Why the result is doubtful ("No attempt has converged", the peaks
+    // contradicting the composition), as the console and the SHELX file say it.
+    std::vector<std::string> doubts;
     std::vector<std::string> warnings;       // what the run left undone although it ended, one line each
 };
 

@@ -184,6 +184,7 @@ std::string utf8_dump(const Json& j, int indent) {
 constexpr const char* kRowsMark = "\"@cycle rows@\"";
 constexpr const char* kFlipRowsMark = "\"@flip rows@\"";
 constexpr const char* kPeakRowsMark = "\"@peak rows@\"";
+constexpr const char* kModulationRowsMark = "\"@modulation rows@\"";
 
 // The mark as the JSON string value that dumps to it.
 std::string mark_value(const char* mark) {
@@ -228,6 +229,28 @@ std::vector<Json> peak_rows(const std::optional<std::vector<PeakRecord>>& peaks)
                                 {"electrons", p.electrons},
                                 {"copies", p.copies},
                                 {"site_symmetry_order", p.site_symmetry_order}});
+    return rows;
+}
+
+// One atom of a superspace map: its displacement terms in A, the charge's
+// mean and terms in electrons, the crenel when it is absent somewhere.
+std::vector<Json> modulation_rows(const std::optional<std::vector<ModulationRecord>>& atoms) {
+    std::vector<Json> rows;
+    if (atoms)
+        for (const ModulationRecord& a : *atoms) {
+            Json displacement = Json::array(), charge = Json::array();
+            for (const ModulationRecord::Term& t : a.terms) {
+                displacement.push_back(Json{{"q", t.q}, {"sin", t.sin}, {"cos", t.cos}});
+                charge.push_back(Json{{"q", t.q}, {"sin", t.charge_sin}, {"cos", t.charge_cos}});
+            }
+            rows.push_back(Json{{"label", a.label},
+                                {"element", a.element.empty() ? Json(nullptr) : Json(a.element)},
+                                {"average", a.average},
+                                {"displacement", displacement},
+                                {"charge", {{"mean", a.charge}, {"terms", charge}}},
+                                {"crenel", a.crenel ? Json{{"centre", a.crenel_centre}, {"width", a.crenel_width}}
+                                                    : Json(nullptr)}});
+        }
     return rows;
 }
 
@@ -320,7 +343,9 @@ std::string summary_json(const RunState& st, const RunEnd& end) {
     }
     if (st.performmem && !st.summary.iteration_end.empty()) j["mem"] = mem_part(st);
     if (st.flipcharge) j["charge_flipping"] = chargeflip_part(st);
+    j["doubts"] = st.summary.doubts;
     if (st.summary.peaks) j["peaks"] = mark_value(kPeakRowsMark);
+    if (st.summary.modulation) j["modulation"] = mark_value(kModulationRowsMark);
     if (!st.summary.warnings.empty()) j["warnings"] = st.summary.warnings;
     Json files = Json::array();
     for (const std::string& f : end.run_files) files.push_back(f);
@@ -333,6 +358,7 @@ std::string summary_json(const RunState& st, const RunEnd& end) {
     put_rows(text, kRowsMark, cycle_rows(st.summary.cycles));
     put_rows(text, kFlipRowsMark, flip_rows(st.summary.flip.cycles));
     put_rows(text, kPeakRowsMark, peak_rows(st.summary.peaks));
+    put_rows(text, kModulationRowsMark, modulation_rows(st.summary.modulation));
     return text;
 }
 

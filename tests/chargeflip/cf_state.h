@@ -85,14 +85,22 @@ inline std::complex<double> structure_factor(const std::vector<PointAtom>& atoms
     return f;
 }
 
-// sf, refl and memrefl from the structure: every h with |h_i| <= hmax,
+// sf, refl and memrefl from the structure: every h with |h_i| <= hmax
+// (with `closed`, only those whose images under the operators all stay
+// within that box, so that the list holds every image of its entries),
 // F(000) first.  Both lists hold the same entries; amem/bmem and a/b the
 // exact structure factor.
 inline void structure(RunState& st, const std::vector<PointAtom>& atoms, const std::vector<Operator>& ops, int hmax,
-                      const double shift[3]) {
+                      const double shift[3], bool closed = false) {
     std::vector<reftyp> list;
     auto add = [&](int h, int k, int l) {
         const int hv[3] = {h, k, l};
+        for (const Operator& o : ops)
+            for (int c = 0; c < 3 && closed; ++c) {
+                double image = 0;
+                for (int m = 0; m < 3; ++m) image += hv[m] * o.r(m, c);
+                if (std::fabs(image) > hmax) return;
+            }
         const std::complex<double> f = structure_factor(atoms, ops, hv, shift);
         reftyp e;
         e.hklfg[0] = h;

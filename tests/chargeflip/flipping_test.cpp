@@ -2,6 +2,7 @@
 // continuation test, the threshold judgement, the relative threshold, the
 // weak-reflection thresholds, the generator and the amplitude reset.
 #include "chargeflip/flipping.h"
+#include "chargeflip/restarts.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,38 @@ TEST(AttemptHistory, DropsAndSettlesOnlyBelowItsPlateau) {
         for (double r : c.r) h.add(r);
         EXPECT_EQ(h.dropped(), c.dropped) << c.what;
         EXPECT_EQ(h.converged(), c.converged) << c.what;
+    }
+}
+
+// The atoms by the composition, the electrons or the reflections; the
+// cycles per atom with their floor; the attempts that fit, within bounds,
+// or as given.
+TEST(RestartRule, CyclesAndAttemptsFollowTheAtomsOfTheCell) {
+    struct Case {
+        const char* composition;
+        double electrons;
+        int reflections, attempts_given;
+        double atoms;
+        int cycles, attempts;
+    } cases[] = {
+        {"C12 H22 O11", 364, 4400, 0, 46, 368, 16},     // sucrose, Z = 2 from the electrons
+        {"C12 H22 O11 Z 8", 0, 4400, 0, 184, 1472, 8},  // four times as many
+        {"Na Cl", 112, 111, 0, 8, 200, 20},             // the floor
+        {"", 700, 4400, 0, 100, 800, 8},                // electrons only
+        {"", 0, 4500, 5, 100, 800, 5},                  // reflections only, attempts given
+    };
+    for (const Case& c : cases) {
+        RunState st;
+        st.composition = quilmo::fixed(c.composition, quilmo::kLineLen);
+        st.charge = c.electrons;
+        st.nsym = 2;
+        st.msec.f = {1, c.reflections};
+        st.cfattempts = c.attempts_given;
+        const quilmo::RestartRule r = quilmo::restartrule(st);
+        EXPECT_NEAR(r.atoms, c.atoms, 1e-9) << c.composition << c.electrons;
+        EXPECT_EQ(r.cycles, c.cycles) << c.composition << c.electrons;
+        EXPECT_EQ(r.attempts, c.attempts) << c.composition << c.electrons;
+        EXPECT_EQ(r.reflections, c.reflections);
     }
 }
 

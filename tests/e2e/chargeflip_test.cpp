@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -245,6 +246,11 @@ TEST(SucroseCF, AttemptsThatDoNotConvergeStartAgainUpToTheirNumber) {
         EXPECT_EQ(count_prefix(r.out, "CF attempt  " + std::to_string(a) + "  cycle"), 30);
     }
     EXPECT_EQ(count_prefix(log, "No attempt has converged:  3 attempts of    30 cycles."), 1);
+    // The doubt is on the console, in the summary and in the SHELX file.
+    EXPECT_EQ(count_prefix(r.out, "Doubtful: No attempt has converged"), 1);
+    EXPECT_EQ(count_prefix(one.read("s.res"), "REM Doubtful: No attempt has converged"), 1);
+    EXPECT_EQ(nlohmann::json::parse(one.read("s.QLsum.json")).at("doubts"),
+              nlohmann::json::array({"No attempt has converged"}));
     EXPECT_EQ(count_prefix(r.out, "CF attempt  3  cycle"), 30);
     EXPECT_EQ(count_prefix(r.out, "CF attempt  4"), 0);
     const auto cf = nlohmann::json::parse(one.read("s.QLsum.json")).at("charge_flipping");
@@ -258,6 +264,43 @@ TEST(SucroseCF, AttemptsThatDoNotConvergeStartAgainUpToTheirNumber) {
     ASSERT_EQ(first.size(), 3u);
     EXPECT_NE(first[0], first[1]);
     EXPECT_NE(first[1], first[2]);
+}
+
+// Data as the importer writes them, in groups where an operator alone
+// admits origins the group does not: at every seed the atoms come out on
+// their sites (the occupancy of the SHELX file gives the site's order) with
+// their elements.  Measured NaCl at seed 1 puts the whole group's best
+// agreement at the midpoint between the ions, whose peaks no element of
+// NaCl has room for; the next best origin is taken (so at one seed of
+// pyrite).
+TEST(ImportedCF, AtomsOnTheirSitesAtEverySeed) {
+    struct Case {
+        const char* file;
+        std::map<std::string, int> sites;  // label: order of the site-symmetry group
+        std::vector<int> retried;          // origins given up at seeds 1, 2, 3
+    } cases[] = {
+        {"nacl_cf.Quilmo", {{"Na1", 48}, {"Cl1", 48}}, {1, 0, 0}},
+        {"urea_cf.Quilmo", {{"C1", 4}, {"O1", 4}, {"N1", 2}}, {0, 0, 0}},
+        {"pyrite_cf.Quilmo", {{"Fe1", 6}, {"S1", 3}}, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::string input = slurp(kData + c.file);
+        for (int seed : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(c.file) + " seed " + std::to_string(seed));
+            TempDir dir;
+            dir.write("x.Quilmo", replaced(input, "randomseed 1", "randomseed " + std::to_string(seed)));
+            auto r = run_quilmo(dir, {"x"});
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::map<std::string, int> sites;
+            for (const auto& a : quilmo_test::read_res(dir.read("x.res")).atoms)
+                if (a.label[0] != 'Q') sites[a.label] = static_cast<int>(std::lround(1 / (a.sof - 10)));
+            EXPECT_EQ(sites, c.sites);
+            const int retried = count_prefix(r.out, "The peaks at this origin contradict the composition");
+            EXPECT_EQ(retried, c.retried[static_cast<std::size_t>(seed - 1)]);
+            EXPECT_EQ(nlohmann::json::parse(dir.read("x.QLsum.json")).at("doubts").size(), 0u);
+            EXPECT_EQ(count_prefix(dir.read("x.QLlog"), "Restarts after   200 cycles, at most  20 attempts"), 1);
+        }
+    }
 }
 
 // CF+MEM ends at its aim with either algorithm, and its map holds the
@@ -381,13 +424,15 @@ TEST(PointAtomsCF, InputsThatCannotBeFlippedAreRefused) {
          "Error, charge flipping needs reflections with non-zero amplitudes besides F(000) in the F "
          "block!\n"},
     };
-    for (const char* word : {"normalize", "cff000"}) {
+    for (const char* word : {"normalize", "cff000", "searchlog"}) {
         const std::string name = word;
-        const std::string values = name == "normalize" ? "none, wilson or local" : "electrons or found";
+        const std::string values = name == "normalize" ? "none, wilson or local"
+                                   : name == "cff000"  ? "electrons or found"
+                                                       : "lines or summary";
         cases.push_back({base + name + " E\n", "Error, the keyword " + name + " must be " + values +
                                                     "!\nError reading keyword " + name + ".\n"});
     }
-    for (const char* line : {"cfrestart 0", "cfrestart 300 0", "cfrestart -5 2"})
+    for (const char* line : {"cfrestart 0", "cfrestart 300 0", "cfrestart -5 2", "cfrestart AUTO 0"})
         cases.push_back({base + line + "\n",
                          "Error, cfrestart needs a positive number of cycles and of attempts!\n"
                          "Error reading keyword cfrestart.\n"});

@@ -186,7 +186,7 @@ TEST(ImportCF, HklAndInsGiveAMapThatHoldsTheStructure) {
     const auto imp = run_import(dir, {"cf", "--hkl", kImport + "sucrose.hkl", "--cell-from", kImport + "sucrose.ins", "-o",
                                       "s", "--seed", "1", "--format", "QLascii"});
     ASSERT_EQ(imp.status, 0) << imp.err;
-    for (const char* line : {"randomseed 1", "normalize local", "cfrestart 300"})
+    for (const char* line : {"randomseed 1", "normalize local", "cfrestart AUTO", "searchlog summary"})
         EXPECT_TRUE(has_line(dir.read("s.Quilmo"), line)) << line;
     const auto run = run_quilmo(dir, {"s"});
     ASSERT_EQ(run.status, 0) << run.err;

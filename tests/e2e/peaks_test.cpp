@@ -2,8 +2,9 @@
 // sites whose basins hold the cell's electrons; the peak table, the SHELX
 // file (read back as a refinement program reads it), the model CIF (read by
 // gemmi) and the run summary tell the same peaks; the files never
-// overwrite; superspace maps are not searched.  (gemmi is run from Python:
-// its C++ CIF headers do not build with the clang of the sanitizer build.)
+// overwrite; superspace maps give the modulation of their atoms.  (gemmi
+// is run from Python: its C++ CIF headers do not build with the clang of
+// the sanitizer build.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -162,13 +163,27 @@ TEST(PeakFiles, ExistingFilesAreNeverOverwrittenAndZeroSwitchesTheSearchOff) {
     EXPECT_FALSE(json::parse(off.read("nacl.QLsum.json")).contains("peaks"));
 }
 
-TEST(PeakSearch, SuperspaceMapsAreNotSearched) {
+// A superspace map is searched as its average structure; its files are
+// the peak table, the modulation table and the msCIF, and the summary
+// holds every atom's terms up to the highest satellite order of the data
+// (this map of two reflections holds no atoms to speak of: the numbers are
+// tested on maps of known strings).
+TEST(PeakSearch, SuperspaceMapsGiveTheModulationOfTheirAtoms) {
     TempDir dir;
     dir.write("mod.Quilmo", slurp(std::string(QUILMO_TEST_DATA) + "/inputstep/modulated.Quilmo"));
     ASSERT_EQ(run_quilmo(dir, {"mod", "2"}).status, 0);
-    EXPECT_NE(dir.read("mod.QLlog").find("Peak search: the search covers 3-D maps only; none for this map."),
-              std::string::npos);
-    EXPECT_FALSE(dir.exists("mod.QLpeaks"));
+    for (const char* name : {"mod.QLpeaks", "mod.QLmod", "mod_model.cif"}) EXPECT_TRUE(dir.exists(name)) << name;
+    EXPECT_FALSE(dir.exists("mod.res"));
+    EXPECT_NE(dir.read("mod_model.cif").find("1 x1,x2,x3,x4\n2 -x1,-x2,-x3,-x4\n"), std::string::npos);
+    const json s = json::parse(dir.read("mod.QLsum.json"));
+    const json& atoms = s.at("modulation");
+    ASSERT_FALSE(atoms.empty());
+    EXPECT_EQ(atoms.size(), s.at("peaks").size());
+    for (const json& a : atoms) {
+        for (const char* key : {"label", "element", "average", "displacement", "charge", "crenel"})
+            EXPECT_TRUE(a.contains(key)) << key;
+        for (const json& d : a.at("displacement")) EXPECT_EQ(d.at("q"), json::array({1}));
+    }
 }
 
 }  // namespace

@@ -79,11 +79,11 @@ TEST(ValueConversion, YesNoAcceptsOnlyTheSmallWords) {
     }
 }
 
-TEST(Registration, SevenGroupsAndFiftyKeywordsInOrder) {
+TEST(Registration, SevenGroupsAndFiftyOneKeywordsInOrder) {
     input_module im;
     register_keywords(im);
     ASSERT_EQ(im.kwdgroupnr, 7);
-    ASSERT_EQ(im.kwdnr, 50);
+    ASSERT_EQ(im.kwdnr, 51);
     EXPECT_EQ(trim(im.kwd[1].name), "perform");
     EXPECT_EQ(trim(im.kwd[16].endname), "endsymmetry");
     EXPECT_EQ(trim(im.kwd[29].name), "qvectors");
@@ -92,6 +92,7 @@ TEST(Registration, SevenGroupsAndFiftyKeywordsInOrder) {
     EXPECT_EQ(trim(im.kwd[44].name), "plancache");
     EXPECT_EQ(trim(im.kwd[47].name), "cff000");
     EXPECT_EQ(trim(im.kwd[50].name), "wavelength");
+    EXPECT_EQ(trim(im.kwd[51].name), "searchlog");
     EXPECT_TRUE(im.kwdgroup[3].status);   // mem
     EXPECT_FALSE(im.kwdgroup[4].status);  // flip
     flagkwdgroup(im, "nosuchgroup", true);

@@ -28,24 +28,88 @@ TEST(Composition, FormulaUnitsGivenFromTheElectronsOrOnePerGeneralPosition) {
     EXPECT_EQ(formula_units(sucrose, 364, 2), 3);
 }
 
-TEST(Composition, HeaviestElementsGoToTheHighestPeaksCountingCopies) {
-    // P2_1/c: four copies on a general position, two on a centre.
-    std::vector<Peak> peaks(7);
-    const int copies[] = {2, 4, 4, 4, 2, 4, 4};
-    for (std::size_t i = 0; i < peaks.size(); ++i) peaks[i].copies = copies[i];
-    Composition c;
-    std::string error;
-    ASSERT_TRUE(parse_composition("Cu0.5 O2 C3 H8", c, error));
-    // Per cell (Z = 4): 2 Cu, 8 O, 12 C, and H left alone.
-    label_peaks(peaks, c, 4);
-    std::vector<std::string> labels, elements;
-    for (const Peak& p : peaks) labels.push_back(p.label), elements.push_back(p.element);
-    EXPECT_EQ(labels, (std::vector<std::string>{"Cu1", "O1", "O2", "C1", "C2", "C3", "C4"}));
-    label_peaks(peaks, c, 1);  // 0.5 Cu, 2 O, 3 C per cell
-    labels.clear();
-    for (const Peak& p : peaks) labels.push_back(p.label);
-    EXPECT_EQ(labels, (std::vector<std::string>{"Cu1", "O1", "C1", "Q1", "Q2", "Q3", "Q4"}));
-    EXPECT_TRUE(peaks[3].element.empty());
+// A peak of the labelling cases: copies, height, basin electrons and the
+// peaks it is bonded to with the bond lengths.
+struct TestPeak {
+    int copies;
+    double height, electrons;
+    std::vector<std::pair<int, double>> bonds;
+};
+
+TEST(Composition, ElementsWithinTheCountsByHeightElectronsAndBonds) {
+    struct Case {
+        const char* what;
+        const char* formula;
+        double units;
+        std::vector<TestPeak> peaks;
+        std::vector<std::string> labels;
+        bool doubt;
+    } cases[] = {
+        // P2_1/c: four copies on a general position, two on a centre; per
+        // cell 2 Cu, 8 O, 12 C, hydrogen left alone.  By height, no element
+        // beyond its atoms in the cell: the last peak finds no room.
+        {"counts",
+         "Cu0.5 O2 C3 H8",
+         4,
+         {{2, 7, 0, {}},
+          {4, 6, 0, {}},
+          {4, 5, 0, {}},
+          {4, 4, 0, {}},
+          {2, 3, 0, {}},
+          {4, 2, 0, {}},
+          {4, 1, 0, {}}},
+         {"Cu1", "O1", "O2", "C1", "C2", "C3", "Q1"},
+         false},
+        // NaCl: both peaks as high, the basins tell the ions apart.
+        {"electrons", "Na Cl", 4, {{4, 132, 6.0, {}}, {4, 130, 17.3, {}}}, {"Na1", "Cl1"}, false},
+        // KNO3: by height the nitrate's N would take O and leave no room for
+        // the O on eight positions; placed whole, the atom with three bonds
+        // is N, as O forms two.
+        {"room and bonds",
+         "K N O3",
+         4,
+         {{4, 236, 17.4, {}},
+          {4, 61, 2.8, {{2, 1.26}, {3, 1.25}, {3, 1.25}}},
+          {4, 49, 3.8, {{1, 1.26}}},
+          {8, 48, 5.3, {{1, 1.25}}}},
+         {"K1", "N1", "O1", "O2"},
+         false},
+        // Bi4Ge3O12: a truncation ripple 1.07 A from Bi stands above the O,
+        // whose basin is three times the ripple's and which binds Ge at
+        // 1.69 A (Ge-O as short as a multiple bond): the O takes over.
+        {"ripple",
+         "Bi4 Ge3 O12",
+         4,
+         {{16, 566, 72.8, {{2, 1.07}, {3, 2.29}}},
+          {12, 189, 25.8, {{3, 1.69}}},
+          {48, 25.9, 1.15, {{0, 1.07}}},
+          {48, 21.3, 3.8, {{1, 1.69}, {0, 2.29}}}},
+         {"Bi1", "Ge1", "Q1", "O1"},
+         false},
+        // The same composition at a wrong origin: the highest peak on eight
+        // positions, where neither ion has room.
+        {"contradiction", "Na Cl", 4, {{8, 131, 14, {}}, {48, 6, 0.5, {}}}, {"Q1", "Q2"}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<Peak> peaks;
+        for (const TestPeak& t : c.peaks) {
+            Peak p;
+            p.copies = t.copies;
+            p.height = t.height;
+            p.electrons = t.electrons;
+            for (const auto& [other, d] : t.bonds) p.contacts.push_back({other, 1, {}, d});
+            peaks.push_back(p);
+        }
+        Composition comp;
+        std::string error;
+        ASSERT_TRUE(parse_composition(c.formula, comp, error)) << c.what;
+        const std::string doubt = label_peaks(peaks, comp, c.units);
+        std::vector<std::string> labels;
+        for (const Peak& p : peaks) labels.push_back(p.label);
+        EXPECT_EQ(labels, c.labels) << c.what;
+        EXPECT_EQ(!doubt.empty(), c.doubt) << c.what << ": " << doubt;
+        for (const Peak& p : peaks) EXPECT_EQ(p.element.empty(), p.label[0] == 'Q') << c.what;
+    }
 }
 
 const std::vector<int> kE = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -140,7 +204,7 @@ struct SmallModel {
         m.cell = {7, 8, 9, 90, 100, 90};
         std::string error;
         EXPECT_TRUE(parse_composition(composition, m.composition, error));
-        m.units = 2;
+        m.units = 4;
         label_peaks(t.peaks, m.composition, m.units);
     }
 };
@@ -150,11 +214,11 @@ TEST(ShelxFile, AsARefinementProgramReadsIt) {
     EXPECT_EQ(shelx_text(model.f, model.t, model.m),
               "TITL test_run\n"
               "CELL 0.71073    7.0000    8.0000    9.0000   90.000  100.000   90.000\n"
-              "ZERR 2    0.0000    0.0000    0.0000    0.000    0.000    0.000\n"
+              "ZERR 4    0.0000    0.0000    0.0000    0.000    0.000    0.000\n"
               "LATT 1\n"
               "SYMM -X, 0.5+Y, 0.5-Z\n"
               "SFAC O C H\n"
-              "UNIT 2 2 10\n"
+              "UNIT 4 4 20\n"
               "O1     1    0.100000    0.200000    0.300000    11.00000  0.05000\n"
               "C1     2    0.000000    0.000000    0.000000    10.50000  0.05000\n"
               "HKLF 4\n"
@@ -167,7 +231,7 @@ TEST(ShelxFile, AsARefinementProgramReadsIt) {
     const quilmo_test::ResFile r = quilmo_test::read_res(shelx_text(many.f, many.t, many.m));
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.sfac.size(), 34u);
-    EXPECT_EQ(r.unit, std::vector<double>(34, 2.0));
+    EXPECT_EQ(r.unit, std::vector<double>(34, 4.0));
     EXPECT_EQ(r.latt, 1);
     ASSERT_EQ(r.atoms.size(), 3u);
     EXPECT_EQ(r.atoms[0].label, "Hg1");
@@ -181,7 +245,7 @@ TEST(ModelCif, CellOperatorsAndSites) {
     SmallModel model("O C H5");
     const std::string cif = model_cif_text(model.f, model.t, model.m);
     for (const char* item :
-         {"data_test\n", "_cell_length_b                   8.0000\n", "_cell_formula_units_Z            2\n",
+         {"data_test\n", "_cell_length_b                   8.0000\n", "_cell_formula_units_Z            4\n",
           "_chemical_formula_sum            'O C H5'\n", "1 'x,y,z'\n", "2 '-x,y+1/2,-z+1/2'\n",
           "4 'x,-y+1/2,z+1/2'\n", "O1    O    0.100000   0.200000   0.300000 0.05 Uiso 1 4 1\n",
           "C1    C    0.000000   0.000000   0.000000 0.05 Uiso 1 2 2\n",
