@@ -59,6 +59,79 @@ std::string program_words(const Operator& op) {
     return out;
 }
 
+namespace {
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// One word as row `row` of `op`.
+bool parse_word(std::string_view w, int row, Operator& op) {
+    std::size_t i = 0;
+    bool any = false;
+    while (i < w.size()) {
+        int sign = 1;
+        if (w[i] == '+' || w[i] == '-') sign = w[i++] == '-' ? -1 : 1;
+        else if (any) return false;  // terms after the first begin with a sign
+        const std::size_t start = i;
+        while (i < w.size() && (digit(w[i]) || w[i] == '.' || w[i] == '/')) ++i;
+        const std::string number(w.substr(start, i - start));
+        if (number.size() > 9) return false;
+        if (i < w.size() && (w[i] == 'x' || w[i] == 'X')) {
+            if (i + 1 >= w.size() || !digit(w[i + 1])) return false;
+            const int col = w[i + 1] - '1';
+            if (col < 0 || col >= op.dim) return false;
+            if (number.find_first_not_of("0123456789") != std::string::npos) return false;
+            op.rot[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] += sign * (number.empty() ? 1 : std::stoi(number));
+            i += 2;
+        } else {
+            if (number.empty()) return false;
+            double v;
+            const std::size_t slash = number.find('/');
+            if (slash != std::string::npos) {
+                const std::string a = number.substr(0, slash), b = number.substr(slash + 1);
+                if (a.empty() || b.empty() || (a + b).find_first_not_of("0123456789") != std::string::npos) return false;
+                if (std::stoi(b) == 0) return false;
+                v = static_cast<double>(std::stoi(a)) / std::stoi(b);
+            } else {
+                if (number.find_first_not_of("0123456789.") != std::string::npos ||
+                    number.find('.') != number.rfind('.') || number == ".")
+                    return false;
+                // A decimal is a rounded fraction: the nearest 48th
+                // (halves to sixths, eighths, twelfths) close enough.
+                const double x = std::stod(number), k = std::round(x * 48);
+                if (std::fabs(x * 48 - k) > 0.1) return false;
+                v = k / 48;
+            }
+            const std::optional<int> n = translation_numerator(v);
+            if (!n) return false;
+            op.tran[static_cast<std::size_t>(row)] += sign * *n;
+        }
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
+
+std::optional<Operator> parse_program_words(std::string_view text, int dim) {
+    if (dim < 1 || dim > kMaxDim) return std::nullopt;
+    Operator op;
+    op.dim = dim;
+    int row = 0;
+    std::size_t i = 0;
+    auto separator = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; };
+    while (true) {
+        while (i < text.size() && separator(text[i])) ++i;
+        if (i >= text.size()) break;
+        std::size_t j = i;
+        while (j < text.size() && !separator(text[j])) ++j;
+        if (row >= dim || !parse_word(text.substr(i, j - i), row, op)) return std::nullopt;
+        ++row;
+        i = j;
+    }
+    if (row != dim) return std::nullopt;
+    return op;
+}
+
 std::string program_center(const Operator& op) {
     std::string out;
     for (int i = 0; i < op.dim; ++i) {

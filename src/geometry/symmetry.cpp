@@ -293,10 +293,12 @@ GroupCheck check_group(const CellPart& cell, SymmetryPart& sym, const GridPart& 
 }
 
 GroupCheck check_group(const Cell& cell, const std::vector<Operator>& ops, const std::vector<Operator>& centering,
-                       const std::vector<int>& nvox) {
+                       const std::vector<int>& nvox, const std::vector<std::vector<double>>& qvec) {
     int errcd = 0;
     std::string message;
-    const CellPart c = cell_part(cell, errcd, message, static_cast<int>(nvox.size()));
+    if (qvec.size() + 3 != nvox.size()) return {{"the grid has " + std::to_string(nvox.size()) + " axes for " +
+                                                 std::to_string(qvec.size()) + " q-vectors"}};
+    const CellPart c = cell_part(cell, errcd, message, static_cast<int>(nvox.size()), qvec);
     if (errcd != 0) return {{message}};
     SymmetryPart sym = symmetry_part(ops, centering);
     return check_group(c, sym, grid_part(nvox));

@@ -27,9 +27,11 @@ GroupCheck check_group(const CellPart& cell, SymmetryPart& sym, const GridPart& 
 
 // The same check for a crystal of the model: the cell, its point operators
 // and centering vectors (the zero vector may be left out) on the grid
-// `nvox`.  A cell without a metric gives its own message.
+// `nvox`, in a superspace with the q-vectors `qvec` (one per dimension
+// beyond 3, on the reciprocal axes).  A cell without a metric gives its own
+// message.
 GroupCheck check_group(const Cell& cell, const std::vector<Operator>& ops, const std::vector<Operator>& centering,
-                       const std::vector<int>& nvox);
+                       const std::vector<int>& nvox, const std::vector<std::vector<double>>& qvec = {});
 
 // Complete operator list checked as a group against metric and grid, the
 // messages on the console; errcd = kKeywordError after any validation error.

@@ -6,6 +6,7 @@
 #include <gemmi/cif.hpp>
 #include <gemmi/numb.hpp>
 
+#include "crystal/notation.h"
 #include "import/elements.h"
 #include "import/model.h"
 #include "import/operators.h"
@@ -192,7 +193,65 @@ bool read_cell(const CifText& t, const cif::Block& b, Crystal& c) {
     return true;
 }
 
+// The wave vectors of a modulated crystal: _cell_modulation_dimension of
+// them, in the order of their seq_id (which orders the satellite indices).
+void read_modulation(const CifText& t, const cif::Block& b, Crystal& c) {
+    const Column dim = column(t, b, {"_cell_modulation_dimension", "_cell.modulation_dimension"});
+    if (!dim.found() || dim.null(0)) return;
+    const int d = dim.integer(0);
+    if (d == 0) return;
+    if (d < 0 || d > kMaxDim - 3)
+        bad_input(t.file, dim.line(0), "a modulation dimension of " + dim.str(0) + ": the program takes 1 to 5");
+    const Column id = column(t, b, {"_cell_wave_vector_seq_id", "_cell_wave_vector.seq_id"});
+    const bool ddlm = id.tag.find('.') != std::string::npos;
+    const Column x[3] = {sibling(id, ddlm ? "_cell_wave_vector.x" : "_cell_wave_vector_x"),
+                         sibling(id, ddlm ? "_cell_wave_vector.y" : "_cell_wave_vector_y"),
+                         sibling(id, ddlm ? "_cell_wave_vector.z" : "_cell_wave_vector_z")};
+    if (!id.found() || !x[0].found() || !x[1].found() || !x[2].found())
+        bad_input(t.file, dim.line(0), "no wave vectors (a loop of _cell_wave_vector_seq_id, _x, _y, _z)");
+    if (static_cast<int>(id.length()) != d)
+        bad_input(t.file, id.line(0), "the modulation dimension is " + dim.str(0) + ", the file gives " +
+                                          std::to_string(id.length()) + " wave vectors");
+    c.qvectors.assign(static_cast<std::size_t>(d), {});
+    std::vector<bool> seen(static_cast<std::size_t>(d), false);
+    for (std::size_t r = 0; r < id.length(); ++r) {
+        const int k = id.integer(r);
+        if (k < 1 || k > d || seen[static_cast<std::size_t>(k - 1)])
+            bad_input(t.file, id.line(r), "wave vector " + id.str(r) + ": the seq_id must run from 1 to " + dim.str(0));
+        seen[static_cast<std::size_t>(k - 1)] = true;
+        for (std::size_t j = 0; j < 3; ++j) c.qvectors[static_cast<std::size_t>(k - 1)][j] = x[j].number(r);
+    }
+}
+
+// The operators of a superspace group, x1 ... x(3+d) words separated by
+// commas, the centering combinations included.
+bool read_superspace_symmetry(const CifText& t, const cif::Block& b, Crystal& c) {
+    const Column ops = column(t, b, {"_space_group_symop_ssg_operation_algebraic", "_superspace_group_symop.operation_algebraic"});
+    const int dim = 3 + static_cast<int>(c.qvectors.size());
+    if (!ops.found()) {
+        if (dim > 3) bad_input(t.file, "a modulated structure without its superspace operators (_space_group_symop_ssg_operation_algebraic)");
+        return false;
+    }
+    if (dim == 3) bad_input(t.file, ops.line(0), "superspace operators without wave vectors (_cell_modulation_dimension)");
+    if (ops.length() > 4096) bad_input(t.file, ops.item->line_number, "more than 4096 superspace operators");
+    std::vector<Operator> list;
+    for (std::size_t r = 0; r < ops.length(); ++r) {
+        const std::string text = ops.str(r);
+        const std::optional<Operator> op = parse_program_words(text, dim);
+        if (!op || std::abs(op->determinant()) != 1)
+            bad_input(t.file, ops.line(r), "'" + text.substr(0, 60) + "' is no superspace operator of " +
+                                               std::to_string(dim) + " coordinates x1 ... x" + std::to_string(dim));
+        list.push_back(*op);
+    }
+    c.group = group_from_list(list, t.file, ops.line(0));
+    c.group_source = {t.file, ops.line(0), ops.tag};
+    const Column name = column(t, b, {"_space_group_ssg_name", "_superspace_group.name"});
+    if (name.found() && !name.null(0)) c.symbol = name.str(0);
+    return true;
+}
+
 void read_symmetry(const CifText& t, const cif::Block& b, Crystal& c) {
+    if (read_superspace_symmetry(t, b, c)) return;
     const Column ops = column(t, b, {"_space_group_symop_operation_xyz", "_symmetry_equiv_pos_as_xyz"});
     const Column hm = column(t, b, {"_space_group_name_H-M_alt", "_symmetry_space_group_name_H-M"});
     if (hm.found() && !hm.null(0)) c.symbol = hm.str(0);
@@ -331,6 +390,7 @@ void read_head(const CifText& t, const cif::Block& b, Crystal& c) {
     c.file = t.file;
     c.title = b.name;
     if (read_cell(t, b, c)) c.model.cell.set(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
+    read_modulation(t, b, c);
     read_symmetry(t, b, c);
     read_contents(t, b, c);
     read_wavelength(t, b, c);
@@ -369,6 +429,11 @@ CrystalData read_cif_reflections(const std::string& text, const std::string& fil
     if (h.col < 0) bad_input(file, h.line(0), "_refln_index_h is not in a loop");
     const Column idx[3] = {h, sibling(h, "_refln_index_k"), sibling(h, "_refln_index_l")};
     if (!idx[1].found() || !idx[2].found()) bad_input(file, h.line(0), "the reflection loop lacks _refln_index_k or _l");
+    std::vector<Column> sat;
+    for (std::size_t k = 1; k <= d.crystal.qvectors.size(); ++k) {
+        sat.push_back(sibling(h, "_refln_index_m_" + std::to_string(k)));
+        if (!sat.back().found()) bad_input(file, h.line(0), "the reflection loop lacks " + sat.back().tag);
+    }
     ReflectionSet& r = d.reflections;
     r.file = file;
     Column value = sibling(h, "_refln_F_squared_meas"), sigma = sibling(h, "_refln_F_squared_sigma");
@@ -392,7 +457,8 @@ CrystalData read_cif_reflections(const std::string& text, const std::string& fil
         Observation o;
         o.line = lines[row];
         for (int k = 0; k < 3; ++k) o.h[static_cast<std::size_t>(k)] = idx[k].integer(row);
-        if (o.h == gemmi::Miller{0, 0, 0}) continue;
+        for (std::size_t k = 0; k < sat.size(); ++k) o.m[k] = sat[k].integer(row);
+        if (o.h == gemmi::Miller{0, 0, 0} && o.m == Satellites{}) continue;
         ++r.read;
         if (value.null(row) || sigma.null(row) || (phase.found() && phase.null(row)) ||
             (!phase.found() && r.phased && (a.null(row) || bcalc.null(row)))) {

@@ -39,7 +39,9 @@ struct Crystal {
     Source cell_source;
     double wavelength = 0;            // A, of a SHELX CELL; 0 when not given
     double diffrn_wavelength = 0;     // A, of a CIF (_diffrn_radiation_wavelength); 0 when not given
-    Group group;                      // point operators (identity first) and centering vectors
+    Group group;                      // point operators (identity first) and centering vectors; in
+                                      // the dimension of the superspace for a modulated crystal
+    std::vector<std::array<double, 3>> qvectors;  // one per dimension beyond 3, on a*, b*, c*
     Source group_source;              // empty when the file gives no symmetry
     std::string symbol;               // space-group symbol as the file gives it, may be empty
     Contents contents;

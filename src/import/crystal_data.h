@@ -13,7 +13,7 @@ namespace quilmo {
 struct CrystalData {
     Crystal crystal;
     ReflectionSet reflections;
-    std::array<int, 3> grid{};  // voxels of the density along a, b, c, once chosen
+    std::array<int, kMaxDim> grid{};  // voxels of the density along a, b, c (x4, ...), once chosen
 };
 
 }  // namespace quilmo

@@ -23,9 +23,10 @@ bool smooth(int n) {
 GridRule grid_rule(const Group& group) {
     GridRule r;
     for (const Operator& op : group.all())
-        for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(op.dim); ++i) {
             const int t = ((op.tran[i] % kDen) + kDen) % kDen;
-            r.divisor[i] = std::lcm(r.divisor[i], kDen / std::gcd(t, kDen));
+            int& d = i < 3 ? r.divisor[i] : r.internal[i - 3];
+            d = std::lcm(d, kDen / std::gcd(t, kDen));
         }
     // Axes that a rotation sends into each other form one class, named by
     // its smallest axis.
@@ -46,6 +47,12 @@ GridRule grid_rule(const Group& group) {
     }
     for (std::size_t i = 0; i < 3; ++i) r.divisor[i] = d[static_cast<std::size_t>(r.coupled[i])];
     return r;
+}
+
+int internal_points(int order, int divisor) {
+    int n = (4 * std::max(order, 1) + divisor - 1) / divisor * divisor;
+    while (!smooth(n)) n += divisor;
+    return n;
 }
 
 std::array<int, 3> choose_grid(const Cell& cell, double step, const std::array<int, 3>& hmax,

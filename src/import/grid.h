@@ -16,12 +16,20 @@ namespace quilmo {
 struct GridRule {
     std::array<int, 3> divisor{1, 1, 1};
     std::array<int, 3> coupled{0, 1, 2};
+    // The same divisors along the internal axes x4, x5, ... of a superspace.
+    std::array<int, kMaxDim - 3> internal{1, 1, 1, 1, 1};
 };
 GridRule grid_rule(const Group& group);
 
 // The smallest grid that the rule allows with a voxel edge of at most
 // `step` A along every axis, more than 2 max|h_i| points along axis i, and
 // sizes with the prime factors 2, 3, 5 and 7 only.  Sizes are at most 4096.
+// Points along an internal axis of a superspace: at least 4 per unit of the
+// highest satellite order `order` along it (a harmonic of that order is
+// then sampled 4 times a period; 4 points without satellites), a multiple of
+// `divisor`, with the prime factors 2, 3, 5 and 7 only.
+int internal_points(int order, int divisor);
+
 std::array<int, 3> choose_grid(const Cell& cell, double step, const std::array<int, 3>& hmax,
                                const GridRule& rule);
 

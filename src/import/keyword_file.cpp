@@ -41,11 +41,16 @@ std::string value(double v, int width, bool sigma) {
     return buf;
 }
 
-// Indices with a blank before each, however long they are.
-std::string fline(const gemmi::Miller& h, double a, double b, double sigma) {
+// Indices with a blank before each, however long they are: h k l and the
+// satellites of a superspace.
+std::string fline(const gemmi::Miller& h, const Satellites& m, int dim, double a, double b, double sigma) {
     char buf[64];
     std::snprintf(buf, sizeof buf, " %3d %3d %3d", h[0], h[1], h[2]);
     std::string line = buf;
+    for (int i = 3; i < dim; ++i) {
+        std::snprintf(buf, sizeof buf, " %3d", m[static_cast<std::size_t>(i - 3)]);
+        line += buf;
+    }
     line.append(" ").append(value(a, 15, false)).append(" ").append(value(b, 15, false));
     return line.append(" ").append(value(sigma, 13, true)).append("\n");
 }
@@ -69,9 +74,18 @@ std::string keyword_text(const KeywordFile& k) {
     }
     t += "title " + value_text(k.title, 120) + "\n";
     t += "perform " + k.perform + "\n";
+    if (k.dimension > 3) t.append("dimension ").append(std::to_string(k.dimension)).append("\n");
     t += "cell";
     for (std::size_t i = 0; i < 6; ++i) t.append(" ").append(fmt(i < 3 ? "%.4f" : "%.3f", k.cell[i]));
-    t += "\nvoxel " + std::to_string(k.voxel[0]) + " " + std::to_string(k.voxel[1]) + " " + std::to_string(k.voxel[2]) + "\n";
+    if (!k.qvectors.empty()) {
+        t += "\nqvectors";
+        for (const std::array<double, 3>& q : k.qvectors)
+            t.append("\n  ").append(fmt("%.6g", q[0])).append(" ").append(fmt("%.6g", q[1])).append(" ").append(fmt("%.6g", q[2]));
+        t += "\nendqvectors";
+    }
+    t += "\nvoxel";
+    for (std::size_t i = 0; i < static_cast<std::size_t>(k.dimension); ++i) t.append(" ").append(std::to_string(k.voxel[i]));
+    t += "\n";
     if (k.electrons > 0) t += "electrons " + fmt("%.2f", k.electrons) + "\n";
     if (!k.spacegroup.empty()) t += "spacegroup " + value_text(k.spacegroup, 100) + "\n";
     t += "symmetry\n";
@@ -107,9 +121,9 @@ std::string keyword_text(const KeywordFile& k) {
         // itself: a third of the smallest sigma (and of the electrons).
         double smallest = std::max(k.electrons, 1000.0);
         for (const FLine& l : k.f) smallest = std::min(smallest, l.sigma);
-        t += fline({0, 0, 0}, k.electrons, 0, smallest / 3);
+        t += fline({0, 0, 0}, {}, k.dimension, k.electrons, 0, smallest / 3);
     }
-    for (const FLine& l : k.f) t += fline(l.h, l.a, l.b, l.sigma);
+    for (const FLine& l : k.f) t += fline(l.h, l.m, k.dimension, l.a, l.b, l.sigma);
     t += "endf\n";
     if (k.g.empty()) return t;
     t += "gbegin\n";

@@ -8,12 +8,14 @@
 #include <gemmi/unitcell.hpp>
 
 #include "crystal/cell.h"
+#include "import/reflections.h"
 
 namespace quilmo {
 
 struct FLine {
     gemmi::Miller h{};
     double a = 0, b = 0, sigma = 0;  // electrons
+    Satellites m{};
 };
 
 // Overlapping reflections that share one observed value.
@@ -27,7 +29,9 @@ struct KeywordFile {
     std::string title;
     std::string perform;               // MEM, CF, fourier, CF+MEM
     Cell cell;
-    std::array<int, 3> voxel{};
+    int dimension = 3;                 // of the (super)space
+    std::vector<std::array<double, 3>> qvectors;  // one per dimension beyond 3
+    std::array<int, kMaxDim> voxel{};
     double electrons = 0;              // 0: not known, neither electrons nor F(000) written
     std::string composition;           // cell contents per formula unit, "C12 H22 O11"; empty when not known
     double z = 0;                      // formula units per cell, 0 when not known

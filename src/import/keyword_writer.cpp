@@ -37,10 +37,14 @@ SymmetryLines symmetry_lines(const Crystal& c) {
     for (const Operator& op : g.ops) s.operators.push_back(program_words(op));
     for (const Operator& t : g.centering)
         if (!t.is_identity()) s.centers.push_back(program_center(t));
-    const std::string complaint = program_symmetry_check(c.cell, s.operators, s.centers, grid_rule(g).divisor);
+    const GridRule rule = grid_rule(g);
+    std::vector<int> grid(rule.divisor.begin(), rule.divisor.end());
+    for (int i = 3; i < g.dim(); ++i) grid.push_back(rule.internal[static_cast<std::size_t>(i - 3)]);
+    const std::string complaint = program_symmetry_check(c.cell, s.operators, s.centers, grid, c.qvectors);
     if (!complaint.empty()) {
         std::string ops;
-        for (const Operator& op : g.ops) ops += (ops.empty() ? "" : "; ") + triplet(op, TripletStyle::cif);
+        for (const Operator& op : g.ops)
+            ops.append(ops.empty() ? "" : "; ").append(g.dim() == 3 ? triplet(op, TripletStyle::cif) : program_words(op));
         for (const Operator& t : g.centering)
             if (!t.is_identity()) ops += "; centering " + program_center(t);
         bad_input(c.group_source.file, c.group_source.line,
@@ -61,6 +65,8 @@ KeywordFile keyword_file_of(const ImportOptions& o, const CrystalData& d, const 
                 : o.run == ImportRun::fourier ? "fourier"
                                               : "CF+MEM";
     k.cell = c.cell;
+    k.dimension = c.group.dim();
+    k.qvectors = c.qvectors;
     k.voxel = d.grid;
     k.electrons = c.electrons;
     const Contents& stated = stated_contents(c);
@@ -72,12 +78,18 @@ KeywordFile keyword_file_of(const ImportOptions& o, const CrystalData& d, const 
         k.composition.clear();
     }
     k.wavelength = c.wavelength;
-    const gemmi::SpaceGroup* table = ReciprocalSymmetry(c.group).table();
+    // The tables hold no superspace groups: their symbol is the file's.
+    const gemmi::SpaceGroup* table = k.dimension == 3 ? ReciprocalSymmetry(c.group).table() : nullptr;
     k.spacegroup = table ? table->xhm() : c.symbol;
     k.operators = lines.operators;
     k.centers = lines.centers;
     k.centro = c.group.is_centrosymmetric();
     k.outputformat = o.format;
+    // The ccp4 and xplor formats hold maps of space only.
+    if (k.dimension > 3 && (o.format == "ccp4" || o.format == "xplor")) {
+        k.outputformat = "jana";
+        rep.notes.push_back("the " + o.format + " format holds 3-D maps only: the superspace map is written as a Jana m81 file");
+    }
     if (o.run != ImportRun::cf) k.algorithm = o.algorithm == "DUAL" ? "DUAL 1.0" : "S-S AUTO 1.0";
     k.flipping = o.run == ImportRun::cf || o.run == ImportRun::cfmem;
     k.absolute = r.on_absolute_scale;
@@ -91,9 +103,9 @@ KeywordFile keyword_file_of(const ImportOptions& o, const CrystalData& d, const 
         auto part = [&](double x) { return std::fabs(x) < 1e-9 * std::max(f, 1.0) ? 0.0 : x; };
         const double phase = r.phases[i] * kDegree;
         if (needs_phases(o))
-            k.f.push_back({u[i].h, part(f * std::cos(phase)), part(f * std::sin(phase)), s});
+            k.f.push_back({u[i].h, part(f * std::cos(phase)), part(f * std::sin(phase)), s, u[i].m});
         else
-            k.f.push_back({u[i].h, f, 0, s});
+            k.f.push_back({u[i].h, f, 0, s, u[i].m});
     }
     return k;
 }

@@ -69,6 +69,12 @@ Operator from_gemmi(const gemmi::Op& op) {
     return o;
 }
 
+// An operator in a message: as a CIF triplet in space, in words x1 x2 ...
+// in superspace.
+std::string operator_text(const Operator& op) {
+    return op.dim == 3 ? triplet(op, TripletStyle::cif) : program_words(op);
+}
+
 }  // namespace
 
 gemmi::Op gemmi_op(const Operator& op) {
@@ -118,9 +124,21 @@ Group shelx_group(int latt, const std::vector<Operator>& symm, const std::string
 Group group_from_list(const std::vector<Operator>& ops, const std::string& file, int line) {
     std::set<Operator> given;
     for (const Operator& op : ops) given.insert(op.wrapped());
-    if (given.count(Operator::identity(3)) == 0) bad_input(file, line, "the symmetry operators lack the identity x,y,z");
+    const int dim = ops.empty() ? 3 : ops.front().dim;
+    for (const Operator& op : given)
+        if (op.dim != dim) bad_input(file, line, "the symmetry operators differ in their dimension");
+    if (given.count(Operator::identity(dim)) == 0)
+        bad_input(file, line, dim == 3 ? "the symmetry operators lack the identity x,y,z"
+                                       : "the symmetry operators lack the identity " + program_words(Operator::identity(dim)));
+    // Crystallographic translations are whole 24ths, along the internal
+    // axes of a superspace group too.
+    for (const Operator& op : given)
+        for (int i = 0; i < dim; ++i)
+            if (op.tran[static_cast<std::size_t>(i)] % (kDen / 24) != 0)
+                bad_input(file, line, "the operator '" + operator_text(op) + "' has a translation that is no multiple of 1/24");
     const Group g = split_centering(std::vector<Operator>(given.begin(), given.end()));
-    if (g.ops.size() > 48 || g.centering.size() > 4)
+    // A superspace group may add centering along the internal axes.
+    if (g.ops.size() > 48 || g.centering.size() > (dim == 3 ? 4u : 64u))
         bad_input(file, line, "more symmetry operators than any space group has");
     // The split keeps one operator per rotation: the list is a group only
     // if the split gives it back whole.
@@ -128,11 +146,11 @@ Group group_from_list(const std::vector<Operator>& ops, const std::string& file,
     for (const Operator& op : g.all()) made.insert(op);
     for (const Operator& op : given)
         if (made.count(op) == 0)
-            bad_input(file, line, "the symmetry operators do not form a group: '" + triplet(op, TripletStyle::cif) +
+            bad_input(file, line, "the symmetry operators do not form a group: '" + operator_text(op) +
                                       "' repeats a rotation with a translation that is no centering vector");
     for (const Operator& op : made)
         if (given.count(op) == 0)
-            bad_input(file, line, "the symmetry operators do not close into a group: '" + triplet(op, TripletStyle::cif) +
+            bad_input(file, line, "the symmetry operators do not close into a group: '" + operator_text(op) +
                                       "' is missing");
     return g;
 }

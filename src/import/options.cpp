@@ -11,6 +11,7 @@ namespace quilmo {
 namespace {
 
 constexpr const char* kUsage = R"(Usage: quilmo-import RUN (--fcf FILE | --hkl FILE) [--model FILE | --cell-from FILE] -o TITLE [options]
+       quilmo-import RUN --m50 FILE (--m90 FILE | --hklm FILE) -o TITLE [options]
        quilmo-import RUN --cif FILE -o TITLE [options]
        quilmo-import mem|fourier --pdcif FILE [--phase ID] [--overlap R] [--sigma-rel S] [--neutron] -o TITLE
 
@@ -28,6 +29,11 @@ Files:
                     with _refln_F_squared_meas or _refln_F_meas and a sigma,
                     phases from _refln_phase_calc or _refln_A_calc/_B_calc
   --hkl FILE        SHELX reflection file (HKLF 4, or HKLF 3)
+  --m50 FILE        Jana basic data of a modulated crystal: cell, q-vectors,
+                    superspace operators, contents
+  --m90 FILE        Jana reflection file (h k l m... I sigma) of the .m50
+                    or of the msCIF of --cell-from
+  --hklm FILE       free-format h k l m... I sigma file, the same
   --model FILE      .ins, .res or .cif: cell, symmetry, contents and atoms;
                     the atoms give the phases when the reflections have none
   --cell-from FILE  the same files for cell, symmetry and contents only
@@ -103,7 +109,7 @@ ImportOptions parse_import_options(const std::vector<std::string>& args) {
         o.run = ImportRun::cfmem;
     else
         usage_error("unknown run kind '" + o.run_word + "': mem, fourier, cf or cf+mem");
-    std::string model, cell_from;
+    std::string model, cell_from, m50;
     std::set<std::string> seen;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -114,6 +120,9 @@ ImportOptions parse_import_options(const std::vector<std::string>& args) {
         };
         if (a == "--fcf") o.fcf = value();
         else if (a == "--hkl") o.hkl = value();
+        else if (a == "--m50") m50 = value();
+        else if (a == "--m90") o.m90 = value();
+        else if (a == "--hklm") o.hklm = value();
         else if (a == "--cif") o.cif = value();
         else if (a == "--model") model = value();
         else if (a == "--cell-from") cell_from = value();
@@ -158,15 +167,19 @@ ImportOptions parse_import_options(const std::vector<std::string>& args) {
         else if (a == "--force") o.force = true;
         else usage_error("unknown option '" + a + "'");
     }
+    const bool jana = !o.m90.empty() || !o.hklm.empty();
     if (!o.pdcif.empty()) {
-        if (!o.fcf.empty() || !o.hkl.empty() || !o.cif.empty() || !model.empty() || !cell_from.empty())
+        if (!o.fcf.empty() || !o.hkl.empty() || !o.cif.empty() || jana || !model.empty() || !cell_from.empty() || !m50.empty())
             usage_error("--pdcif holds the whole refinement: give no other file");
         if (o.run != ImportRun::mem && o.run != ImportRun::fourier) usage_error("--pdcif makes a mem or fourier run");
-    } else if (!o.fcf.empty() + !o.hkl.empty() + !o.cif.empty() != 1)
-        usage_error("give one reflection file, --fcf or --hkl, a deposit, --cif, or a Rietveld CIF, --pdcif");
+    } else if (!o.fcf.empty() + !o.hkl.empty() + !o.cif.empty() + !o.m90.empty() + !o.hklm.empty() != 1)
+        usage_error("give one reflection file, --fcf, --hkl, --m90 or --hklm, a deposit, --cif, or a Rietveld CIF, --pdcif");
     if (!o.cif.empty() && !(model + cell_from).empty()) usage_error("--cif holds the model: no --model or --cell-from");
-    if (!model.empty() && !cell_from.empty()) usage_error("give --model or --cell-from, not both");
-    o.structure = model.empty() ? cell_from : model;
+    if (!model.empty() + !cell_from.empty() + !m50.empty() > 1) usage_error("give one of --model, --cell-from and --m50");
+    if (jana && m50.empty() && cell_from.empty()) usage_error("--m90 and --hklm need --m50 (or --cell-from of an msCIF)");
+    if (!m50.empty() && !jana) usage_error("--m50 needs --m90 or --hklm");
+    o.structure = !m50.empty() ? m50 : model.empty() ? cell_from : model;
+    o.jana = !m50.empty();
     o.use_atoms = !model.empty() || !o.cif.empty() || !o.pdcif.empty();
     if (!o.hkl.empty() && o.structure.empty()) usage_error("--hkl needs --model or --cell-from for the cell");
     if (o.prior && (o.run != ImportRun::mem || !o.use_atoms))

@@ -14,9 +14,11 @@ struct ImportOptions {
     std::string run_word;       // as given: mem, cf, fourier, cf+mem
     std::string fcf;            // reflection CIF (a SHELXL .fcf or any _refln_ loop)
     std::string hkl;            // SHELX reflection file
+    std::string m90, hklm;      // Jana reflection file, free-format h k l m... I sigma file (with --m50)
     std::string cif;            // a deposit: model and reflections in one CIF
     std::string structure;      // .ins, .res or .cif: cell, symmetry, contents (and atoms)
     bool use_atoms = false;     // the structure came with --model, --cif or --pdcif: its atoms may give phases
+    bool jana = false;          // the structure file came with --m50
     std::string title;          // -o: the keyword file is <title>.Quilmo
     double step = 0.2;          // voxel edge, A
     std::string format = "ccp4";

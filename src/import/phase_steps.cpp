@@ -62,7 +62,12 @@ void model_phasing(const Crystal& c, ReflectionSet& r, ImportReport& rep, std::o
 // The Wilson scale from the cell contents, the factor that divides F.
 double wilson_step(const ImportOptions& o, const CrystalData& d, ImportReport& rep) {
     const ReflectionSet& r = d.reflections;
-    std::vector<MergedReflection> inten = r.merged.unique;
+    // Satellites are weaker than Wilson's statistics of the atoms expect,
+    // by how much depends on the modulation: the main reflections alone
+    // give the scale.
+    std::vector<MergedReflection> inten;
+    for (const MergedReflection& m : r.merged.unique)
+        if (satellite_order(m.m) == 0) inten.push_back(m);
     if (!r.intensities)
         for (MergedReflection& m : inten) m.value = m.value * std::fabs(m.value);
     const Contents& stated = stated_contents(d.crystal);
@@ -103,7 +108,10 @@ CrystalData phase_and_scale(const ImportOptions& o, CrystalData d, ImportReport&
         model_phasing(d.crystal, r, rep, out);
     } else if (needs_phases(o)) {
         const ReciprocalSymmetry sym(d.crystal.group);
-        for (std::size_t k = 0; k < u.size(); ++k) r.phases[k] = sym.allowed_phase(u[k].h, u[k].phase);
+        for (std::size_t k = 0; k < u.size(); ++k) {
+            const std::array<int, kMaxDim> index = full_index(u[k].h, u[k].m);
+            r.phases[k] = sym.allowed_phase(std::span<const int>(index.data(), static_cast<std::size_t>(d.crystal.group.dim())), u[k].phase);
+        }
         rep.scale = "absolute scale of " + r.file;
         rep.phases = "from " + r.file;
     } else if (r.absolute) {

@@ -147,12 +147,15 @@ std::string prior_file(const ImportOptions& o, const CrystalData& d, KeywordFile
     // The program counts the electrons as the keyword file writes them.
     const double electrons = std::stod(fmt("%.2f", k.electrons));
     Progress p(&out, "Procrystal prior", double(c.model.sites.size()), "atoms");
-    const std::vector<double> rho = procrystal_density(c, d.grid, electrons, &p, lengths);
+    // A procrystal of the atoms is a density of space.
+    if (c.group.dim() > 3) bad_input(lacking(d), "--prior model makes a density of space, not of a superspace");
+    const std::array<int, 3> grid{d.grid[0], d.grid[1], d.grid[2]};
+    const std::vector<double> rho = procrystal_density(c, grid, electrons, &p, lengths);
     k.prior = std::filesystem::path(o.title).filename().string() + "_prior.asc";
     const std::string what = lengths.empty() ? fmt("%.2f", c.atoms.electrons) + " electrons" : "scattering lengths";
     rep.prior = k.prior + ", the independent atoms of " + c.file + " (" + std::to_string(c.model.sites.size()) +
                 (c.model.sites.size() == 1 ? " site, " : " sites, ") + what + ") scaled to " + fmt("%.2f", electrons);
-    return qlascii_text(rho, d.grid, c.cell);
+    return qlascii_text(rho, grid, c.cell);
 }
 
 }  // namespace quilmo

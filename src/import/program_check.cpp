@@ -9,18 +9,18 @@ namespace quilmo {
 
 namespace {
 
-// A line of the symmetry block (`is_operator`) or of the centers block, read
-// by the program's own reader.
-Operator read_line(const std::string& text, bool is_operator) {
-    double r[9] = {}, t[3] = {};
+// A line of the symmetry block (`is_operator`) or of the centers block in
+// `dim` dimensions, read by the program's own reader.
+Operator read_line(const std::string& text, bool is_operator, int dim) {
+    double r[kMaxDim * kMaxDim] = {}, t[kMaxDim] = {};
     const std::string line = fixed(text, kLineLen);
     if (is_operator) {
-        symmetry(3, line, r, t);
+        symmetry(dim, line, r, t);
     } else {
-        centervec(line, 3, t);
-        r[0] = r[4] = r[8] = 1;
+        centervec(line, dim, t);
+        for (int i = 0; i < dim; ++i) r[i + dim * i] = 1;
     }
-    const auto op = operator_of(3, [&](int i, int j) { return r[i + 3 * j]; }, [&](int i) { return t[i]; });
+    const auto op = operator_of(dim, [&](int i, int j) { return r[i + dim * j]; }, [&](int i) { return t[i]; });
     if (!op) throw RunStop("the line '" + text + "' is read as no exact operator");
     return *op;
 }
@@ -28,19 +28,27 @@ Operator read_line(const std::string& text, bool is_operator) {
 }  // namespace
 
 std::string program_symmetry_check(const Cell& cell, const std::vector<std::string>& operators,
-                                   const std::vector<std::string>& centers, const std::array<int, 3>& grid) {
+                                   const std::vector<std::string>& centers, const std::vector<int>& grid,
+                                   const std::vector<std::array<double, 3>>& qvectors) {
     try {
-        std::vector<Operator> ops, centering = {Operator::identity(3)};
-        for (const std::string& l : operators) ops.push_back(read_line(l, true));
-        for (const std::string& l : centers) centering.push_back(read_line(l, false));
-        const GroupCheck check = check_group(cell, ops,
-                                             centering, {grid[0], grid[1], grid[2]});
+        const int dim = static_cast<int>(grid.size());
+        std::vector<Operator> ops, centering = {Operator::identity(dim)};
+        for (const std::string& l : operators) ops.push_back(read_line(l, true, dim));
+        for (const std::string& l : centers) centering.push_back(read_line(l, false, dim));
+        std::vector<std::vector<double>> q;
+        for (const std::array<double, 3>& v : qvectors) q.push_back({v[0], v[1], v[2]});
+        const GroupCheck check = check_group(cell, ops, centering, grid, q);
         std::string out;
         for (const std::string& l : check.messages) out += (out.empty() ? "" : "\n") + l;
         return out;
     } catch (const RunStop& stop) {
         return stop.message().empty() ? "the symmetry is refused" : stop.message();
     }
+}
+
+std::string program_symmetry_check(const Cell& cell, const std::vector<std::string>& operators,
+                                   const std::vector<std::string>& centers, const std::array<int, 3>& grid) {
+    return program_symmetry_check(cell, operators, centers, {grid[0], grid[1], grid[2]}, {});
 }
 
 }  // namespace quilmo

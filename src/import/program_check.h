@@ -17,4 +17,9 @@ namespace quilmo {
 std::string program_symmetry_check(const Cell& cell, const std::vector<std::string>& operators,
                                    const std::vector<std::string>& centers, const std::array<int, 3>& grid);
 
+// The same in a superspace: a grid of 3 + d axes and the d q-vectors.
+std::string program_symmetry_check(const Cell& cell, const std::vector<std::string>& operators,
+                                   const std::vector<std::string>& centers, const std::vector<int>& grid,
+                                   const std::vector<std::array<double, 3>>& qvectors);
+
 }  // namespace quilmo

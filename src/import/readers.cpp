@@ -1,10 +1,12 @@
 // The readers of an import and the crystal put together from them.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "import/cif.h"
 #include "import/deposit.h"
 #include "import/hkl.h"
+#include "import/jana.h"
 #include "import/pipeline.h"
 #include "import/problem.h"
 #include "import/shelx.h"
@@ -14,11 +16,13 @@ namespace quilmo {
 
 namespace {
 
-bool shelx_file(const std::string& name) {
+std::string extension(const std::string& name) {
     std::string ext = std::filesystem::path(name).extension().string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".ins" || ext == ".res";
+    return ext;
 }
+
+bool shelx_file(const std::string& name) { return extension(name) == ".ins" || extension(name) == ".res"; }
 
 // Cells of two files that differ by more than 0.1 % in a length or an angle.
 std::string cell_difference(const Crystal& a, const Crystal& b) {
@@ -36,11 +40,19 @@ Crystal read_structure(const ImportOptions& o) {
     if (!o.cif.empty()) return read_deposit_model(o);
     if (o.structure.empty()) return {};
     const std::string text = read_text(o.structure);
+    if (o.jana) return read_m50(text, o.structure);
     return shelx_file(o.structure) ? read_shelx(text, o.structure) : read_cif_crystal(text, o.structure);
 }
 
 CrystalData read_reflections(const ImportOptions& o, const Crystal& structure) {
     if (!o.cif.empty()) return read_deposit_reflections(o, structure);
+    if (!o.m90.empty()) return read_m90(read_text(o.m90), o.m90, structure.group.dim());
+    if (!o.hklm.empty()) {
+        ReflectionSet r = read_hklm(read_text(o.hklm), o.hklm, structure.group.dim());
+        CrystalData d;
+        d.reflections = std::move(r);
+        return d;
+    }
     if (o.hkl.empty()) return read_cif_reflections(read_text(o.fcf), o.fcf);
     // A SHELX structure file says how to read its reflection file.
     const bool shelx = structure.hklf != 0;
@@ -57,7 +69,9 @@ CrystalData put_together(const ImportOptions& o, const Crystal& structure, Cryst
     const Crystal& head = read.crystal;
     const ReflectionSet& refl = read.reflections;
     rep.files.push_back(refl.file + " (" + refl.kind + ")");
-    if (!structure.file.empty()) rep.files.push_back(structure.file + (o.use_atoms ? " (model)" : " (cell)"));
+    for (const std::string& w : refl.warnings) rep.warnings.push_back(w);
+    if (!structure.file.empty())
+        rep.files.push_back(structure.file + (o.use_atoms ? " (model)" : o.jana ? " (basic data)" : " (cell)"));
 
     const bool scell = structure.cell_source.given(), hcell = head.cell_source.given();
     if (!scell && !hcell) bad_input(refl.file, "no cell: give --model or --cell-from");
@@ -79,6 +93,15 @@ CrystalData put_together(const ImportOptions& o, const Crystal& structure, Cryst
 
     Crystal c = base;
     c.group = symmetry.group;
+    c.qvectors = symmetry.qvectors;
+    // Satellite indices and a superspace group go together.
+    const bool satellites = std::any_of(refl.obs.begin(), refl.obs.end(), [](const Observation& x) { return x.m != Satellites{}; });
+    if (c.group.dim() == 3 && satellites)
+        bad_input(refl.file, "reflections with satellite indices need the superspace group of a modulated crystal (--m50, or an msCIF); " +
+                                 symmetry.file + " gives a space group");
+    if (c.group.dim() > 3 && !o.hkl.empty())
+        bad_input(o.hkl, "a SHELX reflection file has no satellite indices for the superspace group of " + symmetry.file +
+                             ": give --m90 or --hklm");
     c.group_source = symmetry.group_source;
     c.symbol = symmetry.symbol;
     c.also_stated = other.contents;

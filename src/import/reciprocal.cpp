@@ -19,7 +19,10 @@ constexpr double kMaxCounted = 1e8;
 
 }  // namespace
 
-ReciprocalSymmetry::ReciprocalSymmetry(const Group& group) : group_(group), all_(group.all()), table_(table_entry(group)) {}
+// The tables hold no superspace groups: their entry of the operators' action
+// on space alone would be another group's.
+ReciprocalSymmetry::ReciprocalSymmetry(const Group& group)
+    : group_(group), all_(group.all()), table_(group.dim() == 3 ? table_entry(group) : nullptr) {}
 
 namespace {
 
@@ -52,22 +55,47 @@ ReciprocalSymmetry::Representative ReciprocalSymmetry::representative(const gemm
     return best;
 }
 
-std::array<int, 3> ReciprocalSymmetry::max_indices(const std::vector<gemmi::Miller>& hkl) const {
-    std::array<int, 3> m{0, 0, 0};
-    for (const gemmi::Miller& h : hkl)
+ReciprocalSymmetry::FullRepresentative ReciprocalSymmetry::representative(std::span<const int> index) const {
+    const int dim = group_.dim();
+    if (dim == 3) {
+        const Representative r = representative(gemmi::Miller{index[0], index[1], index[2]});
+        return {{r.h[0], r.h[1], r.h[2]}, r.shift, r.sign};
+    }
+    FullRepresentative best;
+    bool have = false;
+    for (const Operator& op : group_.ops) {
+        const std::array<int, kMaxDim> hr = indices_under(op, index);
+        const double shift = -360.0 * static_cast<double>(phase_numerator(op, index)) / kDen;
+        for (int sign : {1, -1}) {
+            std::array<int, kMaxDim> c{};
+            for (int i = 0; i < dim; ++i) c[static_cast<std::size_t>(i)] = sign * hr[static_cast<std::size_t>(i)];
+            if (!have || c > best.index) {
+                best = {c, shift, sign};
+                have = true;
+            }
+        }
+    }
+    return best;
+}
+
+std::array<int, kMaxDim> ReciprocalSymmetry::max_indices(const std::vector<std::array<int, kMaxDim>>& index) const {
+    std::array<int, kMaxDim> m{};
+    for (const std::array<int, kMaxDim>& h : index)
         for (const Operator& op : group_.ops) {
-            const gemmi::Miller hr = image(op, h);
-            for (int i = 0; i < 3; ++i) m[static_cast<std::size_t>(i)] = std::max(m[static_cast<std::size_t>(i)], std::abs(hr[static_cast<std::size_t>(i)]));
+            const std::array<int, kMaxDim> hr = indices_under(op, std::span<const int>(h.data(), static_cast<std::size_t>(op.dim)));
+            for (std::size_t i = 0; i < kMaxDim; ++i) m[i] = std::max(m[i], std::abs(hr[i]));
         }
     return m;
 }
 
-double ReciprocalSymmetry::allowed_phase(const gemmi::Miller& h, double phase) const {
+double ReciprocalSymmetry::allowed_phase(std::span<const int> index, double phase) const {
     for (const Operator& op : group_.ops) {
-        const gemmi::Miller hr = image(op, h);
-        if (hr[0] != -h[0] || hr[1] != -h[1] || hr[2] != -h[2]) continue;
+        const std::array<int, kMaxDim> hr = indices_under(op, index);
+        bool minus = true;
+        for (std::size_t i = 0; i < index.size(); ++i) minus = minus && hr[i] == -index[i];
+        if (!minus) continue;
         // F(-h) = F(h) exp(-2 pi i h.t) and F(-h) = F(h)*: phi = 180 h.t mod 180.
-        const double phi0 = 180.0 * static_cast<double>(phase_numerator(op, h)) / kDen;
+        const double phi0 = 180.0 * static_cast<double>(phase_numerator(op, index)) / kDen;
         return phi0 + 180 * std::round((phase - phi0) / 180);
     }
     return phase;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <vector>
 
 #include <gemmi/symmetry.hpp>
@@ -31,18 +32,29 @@ public:
         int sign = 1;
     };
     Representative representative(const gemmi::Miller& h) const;
+    // The same for an index in the group's dimension (h k l and the
+    // satellites of a superspace group, whose orbits no table holds: the
+    // largest image is the representative).
+    struct FullRepresentative {
+        std::array<int, kMaxDim> index{};
+        double shift = 0;
+        int sign = 1;
+    };
+    FullRepresentative representative(std::span<const int> index) const;
 
-    bool absent(const gemmi::Miller& h) const { return is_absent(group_, h); }
-    bool centric(const gemmi::Miller& h) const { return is_centric(group_, h); }
-    int epsilon(const gemmi::Miller& h) const { return quilmo::epsilon(h, all_); }
+    // Indices in the group's dimension.
+    bool absent(std::span<const int> h) const { return is_absent(group_, h); }
+    bool centric(std::span<const int> h) const { return is_centric(group_, h); }
+    int epsilon(std::span<const int> h) const { return quilmo::epsilon(h, all_); }
 
     // The phase of a centric reflection is phi0 or phi0 + 180 degrees; this
     // gives the one of the two nearest to `phase` (degrees), and any other
     // reflection's phase as it is.
-    double allowed_phase(const gemmi::Miller& h, double phase) const;
+    double allowed_phase(std::span<const int> index, double phase) const;
 
-    // The largest |h_i| along each axis over the orbits of the reflections.
-    std::array<int, 3> max_indices(const std::vector<gemmi::Miller>& hkl) const;
+    // The largest |h_i| along each axis over the orbits of the reflections
+    // (indices in the group's dimension).
+    std::array<int, kMaxDim> max_indices(const std::vector<std::array<int, kMaxDim>>& index) const;
 
     // Unique reflections that are not absent with d >= dmin (000 excluded):
     // counted one by one where that takes a second at most, else estimated

@@ -1,6 +1,7 @@
 // The steps of an import that concern the reflections: the resolution
 // limit, the merge, the amplitudes and the grid they need.
 #include <algorithm>
+#include <numeric>
 
 #include "import/amplitudes.h"
 #include "import/grid.h"
@@ -13,10 +14,10 @@ namespace quilmo {
 
 namespace {
 
-std::vector<gemmi::Miller> indices(const std::vector<MergedReflection>& u) {
-    std::vector<gemmi::Miller> hkl;
-    for (const MergedReflection& m : u) hkl.push_back(m.h);
-    return hkl;
+std::vector<std::array<int, kMaxDim>> indices(const std::vector<MergedReflection>& u) {
+    std::vector<std::array<int, kMaxDim>> index;
+    for (const MergedReflection& m : u) index.push_back(full_index(m.h, m.m));
+    return index;
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ CrystalData limit_resolution(CrystalData d, double dmin, ImportReport& rep) {
     ReflectionSet& r = d.reflections;
     const Crystal& c = d.crystal;
     r.left = apply_resolution_limit(r, gemmi::UnitCell(c.cell.six()),
-                                    resolution_limit(c.measured_wavelength, c.measured_in, dmin));
+                                    resolution_limit(c.measured_wavelength, c.measured_in, dmin), c.qvectors);
     if (!r.left.warning.empty()) rep.warnings.push_back(r.left.warning);
     if (r.obs.empty() && r.read > 0) {
         std::string why = std::to_string(r.rejected) + " with sigma <= 0";
@@ -45,7 +46,8 @@ CrystalData merge_reflections(CrystalData d, std::ostream& out) {
     ReflectionSet& r = d.reflections;
     {
         Progress p(&out, "Merging the reflections", r.obs.size());
-        r.merged = merge(r, ReciprocalSymmetry(d.crystal.group), gemmi::UnitCell(d.crystal.cell.six()), &p);
+        r.merged = merge(r, ReciprocalSymmetry(d.crystal.group), gemmi::UnitCell(d.crystal.cell.six()), &p,
+                         d.crystal.qvectors);
     }
     if (r.merged.unique.empty())
         no_reflections(r, " besides systematic absences (" + std::to_string(r.merged.absences) + " left out)");
@@ -70,7 +72,24 @@ CrystalData make_amplitudes(CrystalData d, ImportReport& rep, std::ostream& out)
 CrystalData choose_voxels(CrystalData d, double step) {
     const Crystal& c = d.crystal;
     const ReciprocalSymmetry sym(c.group);
-    d.grid = choose_grid(c.cell, step, sym.max_indices(indices(d.reflections.merged.unique)), grid_rule(c.group));
+    const std::array<int, kMaxDim> hmax = sym.max_indices(indices(d.reflections.merged.unique));
+    const GridRule rule = grid_rule(c.group);
+    const std::array<int, 3> space = choose_grid(c.cell, step, {hmax[0], hmax[1], hmax[2]}, rule);
+    d.grid = {};
+    std::copy(space.begin(), space.end(), d.grid.begin());
+    // Internal axes that a rotation relates get the same points: the
+    // highest order and the divisor of either.
+    const std::size_t dim = static_cast<std::size_t>(c.group.dim());
+    for (std::size_t i = 3; i < dim; ++i) {
+        int order = hmax[i], divisor = rule.internal[i - 3];
+        for (std::size_t j = 3; j < dim; ++j)
+            for (const Operator& op : c.group.ops)
+                if (j != i && op.rot[i][j] != 0) {
+                    order = std::max(order, hmax[j]);
+                    divisor = std::lcm(divisor, rule.internal[j - 3]);
+                }
+        d.grid[i] = internal_points(order, divisor);
+    }
     return d;
 }
 

@@ -9,7 +9,20 @@
 
 #include <gemmi/unitcell.hpp>
 
+#include "crystal/operator.h"
+
 namespace quilmo {
+
+// The satellite indices m_1, m_2, ... of a reflection of a modulated
+// crystal, one per q-vector; all zero for a main reflection and in 3-D.
+using Satellites = std::array<int, kMaxDim - 3>;
+
+// h k l followed by the satellites: the index of the reflection in the
+// superspace (entries beyond its dimension 0).
+std::array<int, kMaxDim> full_index(const gemmi::Miller& h, const Satellites& m);
+
+// The order of a satellite: the sum of |m_i|; 0 for a main reflection.
+int satellite_order(const Satellites& m);
 
 struct Observation {
     gemmi::Miller h{};   // indices as given (after an HKLF matrix)
@@ -17,6 +30,7 @@ struct Observation {
     double sigma = 0;    // its standard uncertainty, > 0
     double phase = 0;    // calculated phase, degrees, when the file carries phases
     int line = 0;        // line of the file
+    Satellites m{};      // satellite indices (superspace)
 };
 
 // A reflection after merging: the mean of its measured equivalents.
@@ -28,7 +42,8 @@ struct MergedReflection {
     int count = 0;        // equivalents merged
     bool centric = false;
     int epsilon = 1;      // multiplicity of the reflection's own mean intensity, centering included
-    double stol2 = 0;     // (sin(theta)/lambda)^2, 1/A^2
+    double stol2 = 0;     // (sin(theta)/lambda)^2, 1/A^2, of h + sum m_i q_i
+    Satellites m{};       // satellite indices of the representative
 };
 
 struct MergeResult {
@@ -61,6 +76,7 @@ struct ReflectionSet {
     int rejected = 0;          // left out: sigma <= 0, or a value not given
     int end_line = 0;          // where the reading stopped (0: no single line)
     std::string end;           // and why: "a 0 0 0 line", "the end of the file", ...
+    std::vector<std::string> warnings;  // what the reader found amiss but could read
 
     // Keeps the observation, or counts it rejected when its sigma is not
     // positive, as refinement programs leave such lines out.

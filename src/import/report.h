@@ -27,7 +27,9 @@ struct ImportReport {
     std::string scale;                 // how the absolute scale was reached
     std::string phases;                // where the phases came from, empty for amplitudes only
     std::string electrons;             // "364 per cell (C24 H44 O22, from sucrose.ins SFAC/UNIT)"
-    std::array<int, 3> grid{};
+    std::vector<int> grid;             // points along each axis of the (super)space
+    std::vector<int> per_order;        // unique reflections of satellite order 0, 1, ...; empty in 3-D
+    std::vector<int> observed_per_order;  // of them with I > 3 sigma(I) (F > 3 sigma(F))
     std::array<double, 3> edge{};      // voxel edge along each axis, A
     std::vector<std::string> warnings;
     std::vector<std::string> notes;    // what was left out on purpose
@@ -36,5 +38,8 @@ struct ImportReport {
 };
 
 void print_report(std::ostream& out, const ImportReport& r);
+
+// "64 64 96 8": the points of a grid.
+std::string grid_text(const std::vector<int>& grid);
 
 }  // namespace quilmo

@@ -30,6 +30,8 @@ ResolutionLimit resolution_limit(double wavelength, const std::string& source, d
 // physical limit (at most 3, or 1 in 100 of those read) are typing errors
 // and are named in the warning; more end the import, since the wavelength
 // or the columns of the file must be wrong.
-LeftOut apply_resolution_limit(ReflectionSet& r, const gemmi::UnitCell& cell, const ResolutionLimit& limit);
+// In a superspace the `qvectors` add the satellites' m q to h.
+LeftOut apply_resolution_limit(ReflectionSet& r, const gemmi::UnitCell& cell, const ResolutionLimit& limit,
+                               const std::vector<std::array<double, 3>>& qvectors = {});
 
 }  // namespace quilmo

@@ -18,16 +18,21 @@ std::string cell_text(const Cell& c) {
            fmt("%.3f", c[4]) + " " + fmt("%.3f", c[5]);
 }
 
-// The ten strongest absences, "h k l  I/sigma = x".
-std::vector<std::string> strongest(std::vector<MergedReflection> strong, bool intensities) {
+// The ten strongest absences, "h k l [m...]  I/sigma = x".
+std::vector<std::string> strongest(std::vector<MergedReflection> strong, bool intensities, int dim) {
     std::sort(strong.begin(), strong.end(),
               [](const auto& a, const auto& b) { return a.value / a.sigma > b.value / b.sigma; });
     std::vector<std::string> list;
     for (std::size_t i = 0; i < strong.size() && i < 10; ++i) {
+        const std::array<int, kMaxDim> index = full_index(strong[i].h, strong[i].m);
+        std::string line;
         char buf[80];
-        std::snprintf(buf, sizeof buf, "%4d%4d%4d  %s/sigma = %.1f", strong[i].h[0], strong[i].h[1], strong[i].h[2],
-                      intensities ? "I" : "F", strong[i].value / strong[i].sigma);
-        list.push_back(buf);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(dim); ++k) {
+            std::snprintf(buf, sizeof buf, "%4d", index[k]);
+            line += buf;
+        }
+        std::snprintf(buf, sizeof buf, "  %s/sigma = %.1f", intensities ? "I" : "F", strong[i].value / strong[i].sigma);
+        list.push_back(line + buf);
     }
     return list;
 }
@@ -77,16 +82,33 @@ void complete_report(const ImportOptions& o, const CrystalData& d, const Keyword
     rep.unique = static_cast<int>(u.size());
     rep.absences = r.merged.absences;
     rep.strong_absences = static_cast<int>(r.merged.strong_absences.size());
-    rep.strong_list = strongest(r.merged.strong_absences, r.intensities);
-    rep.laue = table ? table->laue_str() : "of " + std::to_string(2 * group.ops.size() / (k.centro ? 2 : 1)) + " operations";
+    rep.strong_list = strongest(r.merged.strong_absences, r.intensities, group.dim());
+    rep.laue = table                ? table->laue_str()
+               : group.dim() > 3 ? "of the superspace group (" + std::to_string(2 * group.ops.size() / (k.centro ? 2 : 1)) + " operations)"
+                                 : "of " + std::to_string(2 * group.ops.size() / (k.centro ? 2 : 1)) + " operations";
     rep.anomalous_merged = !k.centro;
     rep.dmin = dmin;
-    completeness(sym, gemmi::UnitCell(c.cell.six()), u.size(), rep, out);
+    // A superspace has no finite count of possible reflections without a
+    // highest satellite order of its own: the counts per order stand for
+    // the completeness there.
+    if (group.dim() == 3) {
+        completeness(sym, gemmi::UnitCell(c.cell.six()), u.size(), rep, out);
+    } else {
+        for (const MergedReflection& m : u) {
+            const std::size_t n = static_cast<std::size_t>(satellite_order(m.m));
+            if (rep.per_order.size() <= n) {
+                rep.per_order.resize(n + 1, 0);
+                rep.observed_per_order.resize(n + 1, 0);
+            }
+            ++rep.per_order[n];
+            rep.observed_per_order[n] += m.value > 3 * m.sigma;
+        }
+    }
     rep.i_over_sigma = ios / static_cast<double>(u.size());
     rep.rint = r.merged.rint;
     rep.multiple = r.merged.multiple;
     rep.intensities = r.intensities;
-    rep.grid = k.voxel;
+    rep.grid.assign(k.voxel.begin(), k.voxel.begin() + k.dimension);
     for (std::size_t i = 0; i < 3; ++i) rep.edge[i] = c.cell[i] / k.voxel[i];
     rep.written = o.title + ".Quilmo";
 }
@@ -105,13 +127,19 @@ std::vector<std::string> header_of(const ImportOptions& o, const CrystalData& d,
                 (rep.cut_d > 0 ? std::to_string(rep.cut) + " beyond --dmin left out, " : "") +
                 "merged in Laue class " + rep.laue + " to " + std::to_string(rep.unique) + " unique, " +
                 std::to_string(rep.absences) + " systematic absences left out");
-    h.push_back("resolution: d_min " + fmt("%.4f", rep.dmin) + " A, completeness " +
-                fmt("%.1f %%", 100 * rep.completeness) + (rep.completeness_estimated ? " (estimated)" : ""));
+    if (rep.per_order.empty()) {
+        h.push_back("resolution: d_min " + fmt("%.4f", rep.dmin) + " A, completeness " +
+                    fmt("%.1f %%", 100 * rep.completeness) + (rep.completeness_estimated ? " (estimated)" : ""));
+    } else {
+        std::string orders;
+        for (std::size_t n = 0; n < rep.per_order.size(); ++n)
+            orders += (n ? ", " : "") + std::to_string(rep.per_order[n]) + " of order " + std::to_string(n);
+        h.push_back("resolution: d_min " + fmt("%.4f", rep.dmin) + " A; unique reflections " + orders);
+    }
     h.push_back("amplitudes: " + rep.amplitudes);
     h.push_back("scale: " + rep.scale);
     if (!rep.phases.empty()) h.push_back("phases: " + rep.phases);
-    h.push_back("grid: " + std::to_string(rep.grid[0]) + " " + std::to_string(rep.grid[1]) + " " +
-                std::to_string(rep.grid[2]) + " for a voxel edge of at most " + fmt("%.3g", o.step) + " A");
+    h.push_back("grid: " + grid_text(rep.grid) + " for a voxel edge of at most " + fmt("%.3g", o.step) + " A");
     if (!rep.prior.empty()) h.push_back("prior: " + rep.prior);
     for (const std::string& w : rep.warnings) h.push_back("warning: " + w);
     for (const std::string& n : rep.notes) h.push_back("note: " + n);

@@ -128,7 +128,17 @@ TEST(Notation, WordsTripletsAndFractions) {
         EXPECT_EQ(program_words(c.o), c.words);
         EXPECT_EQ(triplet(c.o, TripletStyle::cif), c.cif);
         EXPECT_EQ(triplet(c.o, TripletStyle::shelx), c.shelx);
+        // The words read back as the operator, translations in [0, 1).
+        EXPECT_EQ(parse_program_words(c.words, c.o.dim), c.o.wrapped()) << c.words;
     }
+    // Commas as a CIF writes superspace operators, decimals, terms in any
+    // order; and texts that are no operator of the dimension.
+    const Operator ssg = op({-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, -1}, {0, 0, 0.5, 0.5});
+    EXPECT_EQ(parse_program_words("-x1,x2,x3+1/2,-x4+x1+0.5", 4), ssg);
+    EXPECT_EQ(parse_program_words("  -x1 x2 0.5+x3 x1-x4+1/2\r", 4), ssg);
+    for (const char* bad : {"x1 x2 x3", "x1 x2 x3 x4 x1", "x1 x2 x3 x5", "x1 x2 x3 x4+1/0", "x1 x2 x3 x4+0.3",
+                            "x1 x2 x3 y", "x1 x2 x3 x4+", "x1 x2 x3 x4x1"})
+        EXPECT_FALSE(parse_program_words(bad, 4)) << bad;
     EXPECT_EQ(program_center(shift_op({0.5, 0.5, 0})), "1/2 1/2 0");
     EXPECT_EQ(program_center(shift_op({2.0 / 3, 1.0 / 3, 1.0 / 3, 0})), "2/3 1/3 1/3 0");
     EXPECT_EQ(fraction_text(-kDen / 4), "3/4");

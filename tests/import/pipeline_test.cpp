@@ -94,7 +94,7 @@ TEST(Pipeline, AHandMadePairRunsThroughEveryStepToTheKeywordFile) {
     const quilmo::KeywordFile k = quilmo::keyword_file_of(o, d, lines, rep);
     EXPECT_EQ(d.reflections.left.cut, 1);
     EXPECT_EQ(k.electrons, 10);
-    EXPECT_EQ(k.voxel, (std::array<int, 3>{18, 18, 18}));
+    EXPECT_EQ(k.voxel, (std::array<int, quilmo::kMaxDim>{18, 18, 18}));
     EXPECT_TRUE(k.absolute && k.centro);
     ASSERT_EQ(k.f.size(), 2u);
     std::vector<std::array<double, 3>> f;
