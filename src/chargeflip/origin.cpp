@@ -226,7 +226,11 @@ OriginSearch searchorigins(const RunState& st, const CooPick& pick, int count) {
     const std::vector<std::array<int, 9>> around = neighbours(box.axes);
     int sets = 0;
     double set_top = 0;
-    for (const auto& [v, k] : high_points) {
+    for (const auto& point : high_points) {
+        // Named copies: the lambda below may not capture a structured binding
+        // in every compiler the sanitizer pass uses.
+        const double v = point.first;
+        const auto k = point.second;
         std::array<int, 9> s{};
         for (int a : box.axes)
             s[static_cast<std::size_t>(a)] = static_cast<int>(k / st.n(a - 1) % st.nvox(a));
