@@ -64,7 +64,7 @@ std::vector<double> numbers(const std::string& line) {
     return v;
 }
 
-TEST(ModulatedImport, ThreeFormsOfTheSampleGiveTheFiguresAndOneKeywordFile) {
+TEST(ModulatedImport, EveryFormOfTheSampleGivesTheFiguresAndOneKeywordFile) {
     TempDir dir;
     dir.write("mod4d.m90", m90_of_hklm(quilmo_test::slurp(kData + "mod4d.hklm")));
     // The files hold intensities on the absolute scale, as the msCIF says
