@@ -64,7 +64,7 @@ std::vector<double> numbers(const std::string& line) {
     return v;
 }
 
-TEST(ModulatedImport, ThreeFormsOfTheSampleGiveTheFiguresAndOneKeywordFile) {
+TEST(ModulatedImport, EveryFormOfTheSampleGivesTheFiguresAndOneKeywordFile) {
     TempDir dir;
     dir.write("mod4d.m90", m90_of_hklm(quilmo_test::slurp(kData + "mod4d.hklm")));
     // The files hold intensities on the absolute scale, as the msCIF says
@@ -74,12 +74,14 @@ TEST(ModulatedImport, ThreeFormsOfTheSampleGiveTheFiguresAndOneKeywordFile) {
         {"cf", "--m50", kData + "mod4d.m50", "--hklm", kData + "mod4d.hklm", "--no-wilson", "-o", "hklm"},
         {"cf", "--fcf", kData + "mod4d.cif", "-o", "cif"},
         // The msCIF's head for the free-format file.
-        {"cf", "--cell-from", kData + "mod4d.cif", "--hklm", kData + "mod4d.hklm", "--no-wilson", "-o", "head"}};
+        {"cf", "--cell-from", kData + "mod4d.cif", "--hklm", kData + "mod4d.hklm", "--no-wilson", "-o", "head"},
+        // The msCIF as a one-file deposit, as a 3-D CIF is given.
+        {"cf", "--cif", kData + "mod4d.cif", "-o", "deposit"}};
     std::vector<KeywordLines> files;
     for (const auto& args : runs) {
         const auto r = run_import(dir, args);
         ASSERT_EQ(r.status, 0) << r.err;
-        const bool merged = args[1] == "--fcf";
+        const bool merged = args[1] == "--fcf" || args[1] == "--cif";
         const std::string name = args.back();
         for (const char* figure :
              {"Unique                  848\n", "Satellite orders        200 main, 283 of order 1, 365 of order 2\n",
@@ -96,6 +98,8 @@ TEST(ModulatedImport, ThreeFormsOfTheSampleGiveTheFiguresAndOneKeywordFile) {
     EXPECT_EQ(files[0].head, files[1].head);
     EXPECT_EQ(files[0].f, files[1].f);
     EXPECT_EQ(files[0].f, files[3].f);
+    EXPECT_EQ(files[2].head, files[4].head);
+    EXPECT_EQ(files[2].f, files[4].f);
 
     // The msCIF: its own title and order of the formula; its merged F^2
     // and sigma rounded to 3 decimals move the amplitudes in the fourth.
