@@ -4,20 +4,12 @@
 
 #include "import/plausible.h"
 #include "import/problem.h"
+#include "import/words.h"
 
 namespace quilmo {
 
 namespace {
 
-// Columns [start, start + width) of the line, blanks at both ends removed.
-std::string field(const std::string& line, std::size_t start, std::size_t width) {
-    if (start >= line.size()) return {};
-    std::string f = line.substr(start, width);
-    const std::size_t a = f.find_first_not_of(" \t");
-    if (a == std::string::npos) return {};
-    const std::size_t b = f.find_last_not_of(" \t");
-    return f.substr(a, b - a + 1);
-}
 
 int index_field(const std::string& line, std::size_t start, const std::string& file, int n, const char* what) {
     const std::string f = field(line, start, 4);

@@ -9,6 +9,7 @@
 #include "import/operators.h"
 #include "import/plausible.h"
 #include "import/problem.h"
+#include "import/words.h"
 
 namespace quilmo {
 
@@ -184,15 +185,6 @@ Crystal read_m50(const std::string& text, const std::string& file) {
 }
 
 namespace {
-
-// Columns [start, start + width) of the line, blanks at both ends removed.
-std::string field(const std::string& line, std::size_t start, std::size_t width) {
-    if (start >= line.size()) return {};
-    std::string f = line.substr(start, width);
-    const std::size_t a = f.find_first_not_of(" \t");
-    if (a == std::string::npos) return {};
-    return f.substr(a, f.find_last_not_of(" \t") - a + 1);
-}
 
 // Keeps one reflection of `dim` indices, I and sigma.
 void keep_reflection(ReflectionSet& r, const std::vector<std::string>& f, int dim, int n) {
