@@ -26,6 +26,10 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
+int satellite_order(const RunState& st, const reftyp& e) {
+    return st.sdim > st.rdim ? std::abs(e.hklfg[static_cast<std::size_t>(st.rdim)]) : 0;
+}
+
 }  // namespace
 
 FlipMates friedelmates(RunState& st) {
@@ -57,6 +61,17 @@ inline void put_with_mate(cplx* v, int self, int mate, double& a, double& b) {
     }
 }
 
+void rebuild(RunState& st, const FlipMates& mate) {
+    cplx* v = clear_sf(st).value.data();
+    if (mate.origin >= 0) v[mate.origin] = st.memrefl(st.msec.f.start).amem;
+    for (int i = st.msec.f.start; i <= st.msec.f.end; ++i) {
+        const reftyp& e = st.memrefl(i);
+        const std::size_t k = static_cast<std::size_t>(i - st.msec.f.start);
+        double a = e.amem, b = e.bmem;
+        put_with_mate(v, mate.self[k], mate.mate[k], a, b);
+    }
+}
+
 // Start phases: the given ones, or random ones drawn in order.
 void start_attempt(RunState& st, FlipRandom& rng, const FlipMates& mate, bool given) {
     cplx* v = clear_sf(st).value.data();
@@ -79,6 +94,39 @@ void start_attempt(RunState& st, FlipRandom& rng, const FlipMates& mate, bool gi
     f000.amem = f000.bmem = 0;
 }
 
+bool has_satellites(const RunState& st) {
+    for (int i = st.msec.f.start + 1; i <= st.msec.f.end; ++i)
+        if (satellite_order(st, st.memrefl(i)) > 0) return true;
+    return false;
+}
+
+// The satellites of superspace data: held at zero while the flipping finds
+// the average structure, or let in with random phases (drawn as at the
+// start of an attempt) beside the main reflections' phases found so far.
+void set_satellites(RunState& st, FlipRandom& rng, const FlipMates& mate, bool in) {
+    for (int i = st.msec.f.start + 1; i <= st.msec.f.end; ++i) {
+        reftyp& e = st.memrefl(i);
+        if (satellite_order(st, e) == 0) continue;
+        e.amem = e.bmem = 0;
+        if (!in) continue;
+        const double r1 = rng.next();
+        const double r2 = rng.next();
+        e.amem = e.f * std::cos(kTwoPi * r1);
+        e.bmem = e.f * std::cos(kTwoPi * r2);
+    }
+    if (in) {
+        rebuild(st, mate);
+        return;
+    }
+    cplx* v = st.sf.sparse().value.data();  // written by start_attempt just before
+    for (int i = st.msec.f.start + 1; i <= st.msec.f.end; ++i) {
+        if (satellite_order(st, st.memrefl(i)) == 0) continue;
+        const std::size_t k = static_cast<std::size_t>(i - st.msec.f.start);
+        v[mate.self[k]] = 0;
+        if (mate.mate[k] >= 0) v[mate.mate[k]] = 0;
+    }
+}
+
 // Every voxel below the threshold changes sign; returns the charge flipped.
 double flip(double* rho, long nvoxtot, double delta) {
     double aucnt = 0;
@@ -92,19 +140,18 @@ double flip(double* rho, long nvoxtot, double delta) {
     return aucnt;
 }
 
-int satellite_order(const RunState& st, const reftyp& e) {
-    return st.sdim > st.rdim ? std::abs(e.hklfg[static_cast<std::size_t>(st.rdim)]) : 0;
-}
-
 }  // namespace
 
 // A strong reflection whose calculated amplitude vanished has no phase to
 // keep: it gets phase 0 rather than a division by zero that would spread
 // NaN over the whole density.
-void resetamplitudes(RunState& st) {
+void resetamplitudes(RunState& st, bool satellites) {
     for (int i = st.msec.f.start + 1; i <= st.msec.f.end; ++i) {
         reftyp& e = st.memrefl(i);
-        if (e.f > st.weakrefl(satellite_order(st, e))) {
+        const int order = satellite_order(st, e);
+        if (!satellites && order > 0) {
+            e.amem = e.bmem = 0;
+        } else if (e.f > st.weakrefl(order)) {
             if (e.fmem == 0) {
                 e.amem = e.f;
                 e.bmem = 0;
@@ -121,17 +168,6 @@ void resetamplitudes(RunState& st) {
 }
 
 namespace {
-
-void rebuild(RunState& st, const FlipMates& mate) {
-    cplx* v = clear_sf(st).value.data();
-    if (mate.origin >= 0) v[mate.origin] = st.memrefl(st.msec.f.start).amem;
-    for (int i = st.msec.f.start; i <= st.msec.f.end; ++i) {
-        const reftyp& e = st.memrefl(i);
-        const std::size_t k = static_cast<std::size_t>(i - st.msec.f.start);
-        double a = e.amem, b = e.bmem;
-        put_with_mate(v, mate.self[k], mate.mate[k], a, b);
-    }
-}
 
 bool is_weak(const RunState& st, const reftyp& e) { return !(e.f > st.weakrefl(satellite_order(st, e))); }
 
@@ -166,10 +202,11 @@ void observedamplitudes(RunState& st, const std::vector<double>& observed) {
                      [](const reftyp& e) { return cplx(e.amem, e.bmem); });
 }
 
-double rvalue(RunState& st) {
+double rvalue(RunState& st, bool satellites) {
     st.sumfobs = st.sumdeltaabsf = 0;
     for (int i = st.msec.f.start + 1; i <= st.msec.f.end; ++i) {
         const reftyp& e = st.memrefl(i);
+        if (!satellites && satellite_order(st, e) > 0) continue;
         st.sumfobs += e.f;
         st.sumdeltaabsf += std::fabs(e.f - e.fmem);
     }
@@ -224,16 +261,16 @@ void completion_listing(RunState& st) {
 
 }  // namespace
 
-double flipcycle(RunState& st, const FlipMates& mate) {
+double flipcycle(RunState& st, const FlipMates& mate, bool satellites) {
     double* rho = st.sf.density();
     fft(st, -1);
     if (st.reldelta) st.flipdelta = relativedelta(rho, st.nvoxtot, 1, st.cfindelta);
     const double aucnt = flip(rho, st.nvoxtot, st.flipdelta);
     fft(st, 1);
     sf2memrefl(st);
-    resetamplitudes(st);
+    resetamplitudes(st, satellites);
     rebuild(st, mate);
-    st.rf = rvalue(st);
+    st.rf = rvalue(st, satellites);
     return aucnt;
 }
 
@@ -300,13 +337,27 @@ void chargeflipping(RunState& st) {
     // kSpreadCycles cycles, whose phases are then rightly found to wander.
     PhaseSpread spread;
     const int attempt_end = st.cfrestart > 0 ? std::min(limit, st.cfrestart) : limit;
+    // Superspace data from random phases: the satellites are far weaker
+    // than the main reflections, and flipping both at once from random
+    // phases mostly ends in a wrong average structure with satellites of no
+    // meaning (the (3+1)-D perovskite sample: one seed in four).  So each
+    // attempt first flips the main reflections alone, until their R has
+    // settled (or for half the attempt's cycles), and then lets the
+    // satellites in with random phases beside the average structure found,
+    // from which they are found reliably (five seeds in five).
+    const bool satellites = has_satellites(st);
     int attempt = 0, cyc = 0, tries = 0;
     bool again = true, restarted = false;
     while (again) {
         again = false;
         ++attempt;
         if (!st.autodelta) ++tries;
-        start_attempt(st, rng, mate, st.randomseed == 0 && !restarted);
+        const bool given = st.randomseed == 0 && !restarted;
+        start_attempt(st, rng, mate, given);
+        bool average = satellites && !given;
+        if (average) set_satellites(st, rng, mate, false);
+        int first = 0;  // the cycle before the current stage of the attempt
+        bool settled_average = false, retune = false;
         AttemptHistory history;
         bool dropped = false;
         spread.clear(st);
@@ -319,10 +370,11 @@ void chargeflipping(RunState& st) {
         for (;;) {
             stop_if_interrupted();
             ++cyc;
-            const double aucnt = flipcycle(st, mate);
-            hist.rfcont[cyc % 11] = st.rf;
-            if (cyc <= 3) hist.rfinit += st.rf;
-            if (cyc == 3) hist.rfinit /= static_cast<double>(3.0f);
+            const double aucnt = flipcycle(st, mate, !average);
+            const int c = cyc - first;
+            hist.rfcont[c % 11] = st.rf;
+            if (c <= 3) hist.rfinit += st.rf;
+            if (c == 3) hist.rfinit /= static_cast<double>(3.0f);
 
             const double q = st.memrefl(st.msec.f.start).amem;
             st.log.write("(i5,a,f7.3,a,f8.2,a,f8.2,a)",
@@ -350,10 +402,30 @@ void chargeflipping(RunState& st) {
                 if (st.performmem) {
                     if (history.dropped() && !dropped) spread.clear(st);
                     dropped = history.dropped();
-                    if (dropped || cyc > attempt_end - kSpreadCycles) spread.add(st);
+                    if (dropped || cyc > std::min(limit, first + attempt_end) - kSpreadCycles) spread.add(st);
                 }
             }
-            if (!flipcontinues(hist, cyc, limit, st.rf, st.maxrvalue)) {
+            if (average && !st.autodelta && cyc < limit &&
+                (history.converged() || 2 * cyc >= attempt_end ||
+                 !flipcontinues(hist, c, limit - first, st.rf, st.maxrvalue))) {
+                settled_average = 2 * cyc < attempt_end;
+                report(st, con, "(a,i3,a,i6,a,f8.3,a)",
+                       {"Attempt", attempt, settled_average ? ": the average structure settled after" : ": the average structure has not settled after",
+                        cyc, " cycles, R(main):", 100.0 * st.rf, "; the satellites join with random phases."});
+                set_satellites(st, rng, mate, true);
+                // The threshold that suited the average structure flips far
+                // too much charge once the satellites modulate it: it is
+                // judged again every ten cycles, in place, until it fits.
+                retune = true;
+                average = false;
+                first = cyc;
+                hist.rfinit = 0;
+                history = AttemptHistory{};
+                dropped = false;
+                spread.clear(st);
+                continue;
+            }
+            if (!flipcontinues(hist, c, limit - first, st.rf, st.maxrvalue)) {
                 // Before the cycle limit, the R history has settled far below
                 // its start (or R reached maxrvalue): converged all the same.
                 if (judged && !st.autodelta && cyc < limit) {
@@ -363,14 +435,29 @@ void chargeflipping(RunState& st) {
                 }
                 break;
             }
+            if (retune && c % 10 == 0) {
+                const int j = deltajudgement(q, aucnt);
+                if (j == 0) {
+                    retune = false;
+                    st.log.write("(a,f10.5)", {"Criterion for delta fulfilled with the satellites: delta = ",
+                                               st.flipdelta / st.capvx});
+                } else {
+                    st.flipdelta *= j > 0 ? static_cast<double>(1.07f) : 0.5;
+                    st.log.write("(a,f10.5)", {"Delta with the satellites = ", st.flipdelta / st.capvx});
+                    history = AttemptHistory{};
+                }
+            }
             if (!judged || st.autodelta) continue;
-            if (history.converged()) {
+            // With the satellites, R moves little whether their phases are
+            // found or not: an attempt whose average structure settled ends
+            // when R, under the threshold that fits, has settled too.
+            if (first > 0 ? settled_average && !retune && history.settled() : history.converged()) {
                 sum.converged = true;
                 report(st, con, "(a,i3,a,i6,a)",
                        {"Attempt", attempt, " has converged after", cyc, " cycles."});
                 break;
             }
-            if (st.cfrestart > 0 && cyc >= st.cfrestart && !history.dropped()) {
+            if (st.cfrestart > 0 && c >= st.cfrestart && !history.dropped()) {
                 if (tries >= st.cfattempts) {
                     report(st, con, "(a,i3,a,i6,a)",
                            {"No attempt has converged:", tries, " attempts of", st.cfrestart, " cycles."});

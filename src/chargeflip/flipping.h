@@ -79,14 +79,16 @@ FlipMates friedelmates(RunState& st);
 // One cycle: the density, the flip below flipdelta (found first in the
 // relative mode), the structure factors, the amplitude reset, the rebuild
 // with the Friedel mates and the R value (st.rf).  Returns the flipped
-// charge.  Allocates nothing.
-double flipcycle(RunState& st, const FlipMates& mate);
+// charge.  Allocates nothing.  Without `satellites` the satellites of
+// superspace data are held at zero and R is that of the main reflections:
+// the flipping then works on the average structure.
+double flipcycle(RunState& st, const FlipMates& mate, bool satellites = true);
 
 // The reciprocal-space step of a cycle on the F entries after F(000):
 // strong reflections get their observed amplitude back with the calculated
 // phase, weak ones keep the calculated amplitude with the phase turned by
-// -90 degrees.
-void resetamplitudes(RunState& st);
+// -90 degrees; without `satellites`, satellites are set to zero.
+void resetamplitudes(RunState& st, bool satellites = true);
 
 // weakrefl(0..satmax): amplitude threshold per satellite order.  Stops
 // (without message) when the F entries hold more than 15 satellite orders.
@@ -129,6 +131,9 @@ public:
     void add(double rf);
     bool dropped() const;
     bool converged() const;
+    // Flat alone: the 11-cycle mean moved by less than kFlatFraction of
+    // itself against the 11 cycles before.
+    bool settled() const;
 
 private:
     double mean(int back) const;  // of the 11 R values ending `back` cycles ago

@@ -63,6 +63,10 @@ bool AttemptHistory::converged() const {
     return dropped() && cycles_ >= 32 && std::fabs(mean(0) - mean(11)) <= kFlatFraction * plateau_;
 }
 
+bool AttemptHistory::settled() const {
+    return cycles_ >= 32 && std::fabs(mean(0) - mean(11)) <= kFlatFraction * mean(11);
+}
+
 int deltajudgement(double q, double aucnt) {
     if (q > aucnt) return +1;
     if (static_cast<double>(0.6f) * aucnt > q) return -1;

@@ -110,10 +110,13 @@ std::string keyword_text(const KeywordFile& k) {
              "algorithm " + k.algorithm + "\n";
     // Flipping normalised amplitudes, with a fresh start for an attempt that
     // has not converged after as many cycles as the size of the problem
-    // needs, solves far more often than flipping F from one start.
+    // needs, solves far more often than flipping F from one start.  Not so
+    // in superspace: E of the weak satellites, normalised in the shells of
+    // the main reflections, leave the modulation unfound (the (3+1)-D
+    // sample: no seed in six, against four in six with F).
     if (k.flipping)
-        t += "delta AUTO\nnormalize local\ncfrestart AUTO\nsearchsymmetry average\nsearchlog summary\nrandomseed " +
-             k.seed + "\n";
+        t += std::string("delta AUTO\nnormalize ") + (k.dimension > 3 ? "none" : "local") +
+             "\ncfrestart AUTO\nsearchsymmetry average\nsearchlog summary\nrandomseed " + k.seed + "\n";
     if (k.flipping && !k.algorithm.empty() && k.absolute && k.electrons > 0) t += "cff000 electrons\n";
     t += "fbegin\n";
     if (k.electrons > 0) {
