@@ -14,79 +14,38 @@
 // A stop with a message is the importer's ordinary answer to bad input;
 // anything else escaping, a crash, a sanitizer report, a hang or a keyword
 // file that quilmo refuses is a finding.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
-#include "crystal/notation.h"
-#include "fuzz/harness.h"
+#include "fuzz/import_harness.h"
 #include "import/cif.h"
-#include "import/grid.h"
 #include "import/hkl.h"
-#include "import/importer.h"
-#include "import/operators.h"
 #include "import/shelx.h"
-#include "input/input.h"
 
 namespace {
 
-// What the importer does next with a crystal: its symmetry lines and the
-// grid rule, which must hold for whatever group a reader accepted.
-void use(const quilmo::Crystal& c) {
-    for (const quilmo::Operator& op : c.group.ops)
-        if (quilmo::program_words(op).empty()) std::abort();
-    for (int d : quilmo::grid_rule(c.group).divisor)
-        if (d < 1 || 24 % d != 0) std::abort();
-}
-
 void read_one(unsigned mode, const std::string& text) {
     switch (mode % 4) {
-        case 0: {
-            const auto r = quilmo::read_hkl(text, "f.hkl", mode & 4 ? 3 : 4);
-            for (const auto& o : r.obs)
-                if (!(o.sigma > 0)) std::abort();
+        case 0:
+            quilmo_fuzz::check_kept(quilmo::read_hkl(text, "f.hkl", mode & 4 ? 3 : 4));
             break;
-        }
         case 1:
-            use(quilmo::read_shelx(text, "f.ins"));
+            quilmo_fuzz::use(quilmo::read_shelx(text, "f.ins"));
             break;
         case 2:
-            use(quilmo::read_cif_crystal(text, "f.cif"));
+            quilmo_fuzz::use(quilmo::read_cif_crystal(text, "f.cif"));
             break;
         default:
             if (mode & 4)
                 quilmo::read_deposit_parts(text, "f.cif");
             else
-                use(quilmo::read_cif_reflections(text, "f.fcf").crystal);
+                quilmo_fuzz::use(quilmo::read_cif_reflections(text, "f.fcf").crystal);
     }
 }
 
-// Grids above this many voxels are not handed to quilmo: its input step
-// allocates the whole grid, and the fuzzer's memory limit is no finding.
-constexpr long long kMaxVoxels = 64 * 64 * 64;
-
-long long voxels(const std::string& keywords) {
-    std::istringstream in(keywords);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("voxel ", 0) == 0) {
-            std::istringstream v(line.substr(6));
-            long long a = 0, b = 0, c = 0;
-            v >> a >> b >> c;
-            return a * b * c;
-        }
-    return 0;
-}
-
 void import_whole(unsigned mode, const std::string& text) {
-    const std::size_t cut = text.find("\n%%\n");
-    const std::string structure = cut == std::string::npos ? text : text.substr(0, cut);
-    const std::string reflections = cut == std::string::npos ? std::string() : text.substr(cut + 4);
+    const auto [structure, reflections] = quilmo_fuzz::split_files(text);
     quilmo::ImportOptions o;
     o.run = mode & 16 ? quilmo::ImportRun::mem : quilmo::ImportRun::cf;
     o.run_word = mode & 16 ? "mem" : "cf";
@@ -115,33 +74,7 @@ void import_whole(unsigned mode, const std::string& text) {
         file = "r.cif";
         std::ofstream(file, std::ios::binary) << (files == 0 ? structure + reflections : reflections);
     }
-    std::ostringstream console;
-    try {
-        quilmo::run_import(o, console);
-    } catch (const quilmo::RunStop&) {
-        return;
-    }
-    std::ifstream f("k.Quilmo", std::ios::binary);
-    const std::string keywords((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (voxels(keywords) > kMaxVoxels) return;
-    std::ostringstream con;
-    std::istringstream conin;
-    quilmo::RunState st;
-    st.con = &con;
-    st.conin = &conin;
-    st.args = {"k", "1"};
-    try {
-        quilmo::input(st);
-    } catch (const quilmo::RunStop& stop) {
-        std::fprintf(stderr, "quilmo refuses the keyword file: %s\n%s\n", stop.message().c_str(), con.str().c_str());
-        std::abort();
-    }
-}
-
-void clear_scratch() {
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(quilmo_fuzz::scratch(), ec))
-        if (e.is_regular_file(ec)) std::filesystem::remove(e.path(), ec);
+    quilmo_fuzz::import_and_read(o);
 }
 
 }  // namespace
@@ -153,11 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((data[0] & 8) == 0) {
             read_one(data[0], text);
         } else {
-            const std::filesystem::path home = std::filesystem::current_path();
-            std::filesystem::current_path(quilmo_fuzz::scratch());
-            import_whole(data[0], text);
-            clear_scratch();
-            std::filesystem::current_path(home);
+            quilmo_fuzz::in_scratch([&] { import_whole(data[0], text); });
         }
     } catch (const quilmo::RunStop&) {
     }

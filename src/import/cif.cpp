@@ -127,7 +127,7 @@ struct Column {
     // loop again for every row would take a time quadratic in its length.
     int integer(std::size_t row) const {
         const std::string s = str(row);
-        if (!is_integer(s) || std::abs(whole_number(s, text->file, 0, tag)) >= 10000)
+        if (!is_integer(s) || std::abs(whole_number(s, text->file, 0, tag)) >= kMaxIndex)
             bad_input(text->file, line(row), "'" + s.substr(0, 40) + "' is not an index (" + tag + ")");
         return whole_number(s, text->file, 0, tag);
     }

@@ -50,6 +50,11 @@ GridRule grid_rule(const Group& group) {
 }
 
 int internal_points(int order, int divisor) {
+    // Four points per order: beyond the largest grid the satellites are no
+    // measurement's, and the count would overflow long before it ends.
+    if (order > kMaxSize / 4)
+        throw RunStop("satellites of order " + std::to_string(order) + " would need more than " +
+                      std::to_string(kMaxSize) + " points along an internal axis");
     int n = (4 * std::max(order, 1) + divisor - 1) / divisor * divisor;
     while (!smooth(n)) n += divisor;
     return n;

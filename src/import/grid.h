@@ -27,7 +27,8 @@ GridRule grid_rule(const Group& group);
 // Points along an internal axis of a superspace: at least 4 per unit of the
 // highest satellite order `order` along it (a harmonic of that order is
 // then sampled 4 times a period; 4 points without satellites), a multiple of
-// `divisor`, with the prime factors 2, 3, 5 and 7 only.
+// `divisor`, with the prime factors 2, 3, 5 and 7 only.  An order above
+// 1024 ends the import.
 int internal_points(int order, int divisor);
 
 std::array<int, 3> choose_grid(const Cell& cell, double step, const std::array<int, 3>& hmax,

@@ -55,7 +55,7 @@ ReflectionSet read_hkl(const std::string& text, const std::string& file, int hkl
         for (int a = 0; a < 3; ++a) {
             double t = 0;
             for (int b = 0; b < 3; ++b) t += matrix[static_cast<std::size_t>(3 * a + b)] * h[b];
-            if (!(std::fabs(t) < 10000) || std::fabs(t - std::round(t)) > 1e-3)
+            if (!(std::fabs(t) < kMaxIndex) || std::fabs(t - std::round(t)) > 1e-3)
                 bad_input(file, n, "the HKLF matrix gives indices that are no whole numbers");
             o.h[static_cast<std::size_t>(a)] = static_cast<int>(std::round(t));
         }

@@ -164,11 +164,15 @@ Crystal read_m50(const std::string& text, const std::string& file) {
         centering = centering_of(lattice, dim);
     }
     // The file lists the operators without the centering: the products are
-    // the complete list, which must be a group.
+    // the complete list, which must be a group.  No superspace group has
+    // more than 48 point operators times 64 centering vectors.
+    const int first = m.symmetry.front().first;
+    if (ops.size() * centering.size() > 4096)
+        bad_input(file, first, std::to_string(ops.size()) + " operators times " + std::to_string(centering.size()) +
+                                   " centering vectors: more symmetry operators than any superspace group has");
     std::vector<Operator> all;
     for (const Operator& t : centering)
         for (const Operator& op : ops) all.push_back(t * op);
-    const int first = m.symmetry.front().first;
     c.group = group_from_list(all, file, first);
     c.group_source = {file, first, "symmetry"};
 
@@ -191,7 +195,9 @@ void keep_reflection(ReflectionSet& r, const std::vector<std::string>& f, int di
     Observation o;
     o.line = n;
     for (std::size_t k = 0; k < static_cast<std::size_t>(dim); ++k) {
-        const int v = whole_number(f[k], r.file, n, "index");
+        const std::string name = k < 3 ? std::string(1, "hkl"[k]) : std::string("m").append(std::to_string(k - 2));
+        const int v = whole_number(f[k], r.file, n, name);
+        if (std::abs(v) >= kMaxIndex) bad_input(r.file, n, quoted(f[k]) + " is not an index (" + name + ")");
         if (k < 3) o.h[k] = v;
         else o.m[k - 3] = v;
     }

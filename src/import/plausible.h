@@ -18,6 +18,10 @@ inline constexpr double kMaxIntensity = 1e12;
 inline constexpr double kMaxAmplitude = 1e6;
 inline constexpr double kMinSigma = 1e-6;
 
+// Indices, main and satellite, lie below this in magnitude: no measured
+// reflection has more, and larger ones overflow what is built from them.
+inline constexpr int kMaxIndex = 10000;
+
 // Longest wavelength of a diffraction experiment, A (cold neutrons reach 20).
 inline constexpr double kMaxWavelength = 100;
 

@@ -169,6 +169,16 @@ TEST(ModulatedImport, JanaFilesReadOrEndWithOneMessageAsDoDimensionsThatDoNotMat
         {replaced(m50, "symmetry x1 -x2 x3 x4", "symmetry x1 -x2 x3 x4+1/5"), m90, "the operator 'x1 -x2 x3 x4+1/5' has a translation that is no multiple of 1/24"},
         {replaced(m50, "symmetry x1 -x2 x3 x4", "symmetry x2 x1 x3 x4"), m90, "do not form a group for this cell"},
         {m50, replaced(m90, "   1   1   1  -1", "   1   1   1   x"), "line 9"},
+        // Bounds that keep a damaged file from growing without end what is
+        // built from it: the satellite order (the points along x4, the
+        // counts per order) and the operator list.
+        {m50, replaced(m90, "   1   1   1  -1", "   1   1   1 10000"), "x.m90, line 9: '10000' is not an index (m1)"},
+        {replaced(m50, "lattice P", "lattice X" + [] {
+             std::string v;
+             for (int i = 0; i < 600; ++i) v += "\nlattvec 0 0 0 1/2";
+             return v;
+         }()),
+         m90, "8 operators times 601 centering vectors: more symmetry operators than any superspace group has"},
     };
     for (const Case& c : cases) {
         dir.write("x.m50", c.m50);

@@ -10,6 +10,7 @@
 #include "import/grid.h"
 #include "import/merge.h"
 #include "import/operators.h"
+#include "textio/stop.h"
 
 namespace {
 
@@ -96,6 +97,10 @@ TEST(SuperspaceGrid, PointsAlongX4FromTheSatelliteOrderAndTheInternalTranslation
     } cases[] = {{2, 2, 8}, {1, 1, 4}, {0, 1, 4}, {2, 3, 9}, {3, 2, 12}, {2, 5, 10}, {4, 7, 21}, {3, 8, 16}};
     for (const Case& c : cases)
         EXPECT_EQ(quilmo::internal_points(c.order, c.divisor), c.points) << c.order << " " << c.divisor;
+    // Four points an order up to the largest grid; a higher order ends the
+    // import rather than a count that overflows.
+    EXPECT_EQ(quilmo::internal_points(1024, 1), 4096);
+    for (int order : {1025, 99999999, 999999999}) EXPECT_THROW(quilmo::internal_points(order, 2), quilmo::RunStop) << order;
     // The divisor along x4 is that of the operators' internal translations.
     EXPECT_EQ(quilmo::grid_rule(group_of_words(kPmmmS00)).internal[0], 2);
     EXPECT_EQ(quilmo::grid_rule(group_of_words({"x1 x2 x3 x4", "-x2 x1-x2 x3 x4+1/3", "-x1+x2 -x1 x3 x4+2/3"})).internal[0], 3);
