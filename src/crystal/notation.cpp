@@ -63,6 +63,13 @@ namespace {
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
+// Rotation entries of a crystal's operators lie in -1 ... 1 in the usual
+// settings, and 2 or 3 in unusual ones; up to 4 the determinant of eight
+// rows stays an int.  Translations beyond 1000 cells are no operator's,
+// and the sums of the terms of a word stay far from overflow.
+constexpr long kMaxEntry = 4;
+constexpr long kMaxTranslation = 1000L * kDen;
+
 // One word as row `row` of `op`.
 bool parse_word(std::string_view w, int row, Operator& op) {
     std::size_t i = 0;
@@ -80,7 +87,10 @@ bool parse_word(std::string_view w, int row, Operator& op) {
             const int col = w[i + 1] - '1';
             if (col < 0 || col >= op.dim) return false;
             if (number.find_first_not_of("0123456789") != std::string::npos) return false;
-            op.rot[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] += sign * (number.empty() ? 1 : std::stoi(number));
+            int& entry = op.rot[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+            const long sum = entry + sign * (number.empty() ? 1L : std::stol(number));
+            if (std::labs(sum) > kMaxEntry) return false;
+            entry = static_cast<int>(sum);
             i += 2;
         } else {
             if (number.empty()) return false;
@@ -103,7 +113,10 @@ bool parse_word(std::string_view w, int row, Operator& op) {
             }
             const std::optional<int> n = translation_numerator(v);
             if (!n) return false;
-            op.tran[static_cast<std::size_t>(row)] += sign * *n;
+            int& tran = op.tran[static_cast<std::size_t>(row)];
+            const long sum = tran + sign * static_cast<long>(*n);
+            if (std::labs(sum) > kMaxTranslation) return false;
+            tran = static_cast<int>(sum);
         }
         any = true;
     }

@@ -121,7 +121,8 @@ Operator Operator::part3() const {
 }
 
 std::optional<int> translation_numerator(double x, double tol) {
-    if (!(std::fabs(x) < 1e6)) return std::nullopt;
+    // The numerator must fit an int: |x| kDen < 2^31.
+    if (!(std::fabs(x) < 1e5)) return std::nullopt;
     const double n = std::round(x * kDen);
     if (std::fabs(x * kDen - n) > tol * kDen) return std::nullopt;
     return static_cast<int>(n);

@@ -39,6 +39,8 @@ TEST(Operator, ProductsInversesAndTranslationsModuloTheCell) {
     EXPECT_FALSE(translation_numerator(0.3333));
     EXPECT_EQ(translation_numerator(0.2), kDen / 5);
     EXPECT_EQ(translation_numerator(-1.0 / 64), -kDen / 64);
+    // One whose numerator would not fit an int.
+    EXPECT_FALSE(translation_numerator(222222));
 }
 
 TEST(Operator, SuperspaceOperatorKeepsItsPartInSpace) {
@@ -137,7 +139,11 @@ TEST(Notation, WordsTripletsAndFractions) {
     EXPECT_EQ(parse_program_words("-x1,x2,x3+1/2,-x4+x1+0.5", 4), ssg);
     EXPECT_EQ(parse_program_words("  -x1 x2 0.5+x3 x1-x4+1/2\r", 4), ssg);
     for (const char* bad : {"x1 x2 x3", "x1 x2 x3 x4 x1", "x1 x2 x3 x5", "x1 x2 x3 x4+1/0", "x1 x2 x3 x4+0.3",
-                            "x1 x2 x3 y", "x1 x2 x3 x4+", "x1 x2 x3 x4x1"})
+                            "x1 x2 x3 y", "x1 x2 x3 x4+", "x1 x2 x3 x4x1",
+                            // Numbers no operator has, whose products and
+                            // sums would overflow.
+                            "x1 x2+222222 x3 x4", "x1+999+999 x2 x3 x4", "999999999x1 x2 x3 x4",
+                            "x1+x1+x1+x1+x1 x2 x3 x4"})
         EXPECT_FALSE(parse_program_words(bad, 4)) << bad;
     EXPECT_EQ(program_center(shift_op({0.5, 0.5, 0})), "1/2 1/2 0");
     EXPECT_EQ(program_center(shift_op({2.0 / 3, 1.0 / 3, 1.0 / 3, 0})), "2/3 1/3 1/3 0");
