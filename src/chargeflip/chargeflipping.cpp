@@ -457,7 +457,9 @@ void chargeflipping(RunState& st) {
                        {"Attempt", attempt, " has converged after", cyc, " cycles."});
                 break;
             }
-            if (st.cfrestart > 0 && c >= st.cfrestart && !history.dropped()) {
+            // A drop of R means nothing once the satellites are in: such an
+            // attempt that has not settled by the restart starts again.
+            if (st.cfrestart > 0 && c >= st.cfrestart && (first > 0 || !history.dropped())) {
                 if (tries >= st.cfattempts) {
                     report(st, con, "(a,i3,a,i6,a)",
                            {"No attempt has converged:", tries, " attempts of", st.cfrestart, " cycles."});

@@ -226,7 +226,7 @@ TEST(ModulatedImport, FourierRunOfTheMsCifEndsInQuilmo) {
 // then the satellites beside it.  Each atom's first harmonic along a comes
 // back within 0.03 A up to the origin choices of the group (a shift of 1/2
 // along x4 turns the signs of both terms, the mirror z -> -z that of the
-// sine term of O).  Seed 6 is one of the five in eight that solve.
+// sine term of O).  Seed 6 is one of the eight in twelve that solve.
 TEST(ModulatedImport, ChargeFlippingFindsTheModulationFromTheAmplitudes) {
     TempDir dir;
     const auto imp = run_import(dir, {"cf", "--m50", kData + "mod4d.m50", "--hklm", kData + "mod4d.hklm", "--seed",
