@@ -399,10 +399,14 @@ void chargeflipping(RunState& st) {
             }
             if (!st.autodelta) {
                 history.add(st.rf);
-                if (st.performmem) {
+                if (st.performmem && first > 0) {
+                    // With the satellites in, R shows no drop: the spread
+                    // covers the cycles under the threshold that fits.
+                    if (!retune) spread.add(st);
+                } else if (st.performmem) {
                     if (history.dropped() && !dropped) spread.clear(st);
                     dropped = history.dropped();
-                    if (dropped || cyc > std::min(limit, first + attempt_end) - kSpreadCycles) spread.add(st);
+                    if (dropped || cyc > attempt_end - kSpreadCycles) spread.add(st);
                 }
             }
             if (average && !st.autodelta && cyc < limit &&
@@ -439,6 +443,7 @@ void chargeflipping(RunState& st) {
                 const int j = deltajudgement(q, aucnt);
                 if (j == 0) {
                     retune = false;
+                    spread.clear(st);
                     st.log.write("(a,f10.5)", {"Criterion for delta fulfilled with the satellites: delta = ",
                                                st.flipdelta / st.capvx});
                 } else {
