@@ -46,65 +46,84 @@ std::pair<double, double> turn(double p) {
 }  // namespace
 
 void symmetrize_terms(const Frame& f, const std::vector<Operator>& ops, AtomModulation& a) {
+    // The terms as one vector: u0, then per term cos, sin (A along a, b, c)
+    // and the charge's cos and sin.  The mean over the operators is a
+    // matrix, summed first and applied once: a term the site forbids has a
+    // row of whole-number zeros (the rotations and the phases of the
+    // translations are whole or quarter turns) and comes out exactly 0.
+    const std::size_t nt = a.terms.size(), n = 3 + 8 * nt;
+    std::vector<double> p(n * n, 0.0);
+    auto at = [&](std::size_t row, std::size_t col) -> double& { return p[row * n + col]; };
     Vec3 edge;
     for (std::size_t i = 0; i < 3; ++i) edge[i] = std::sqrt(f.g[4 * i]);
-    // R^-1 v for v in A along the axes: R acts on fractions.
-    auto turned = [&](const Operator& inv, const Vec3& v) {
-        Vec3 w{};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) w[static_cast<std::size_t>(i)] += inv.r(i, j) * v[static_cast<std::size_t>(j)] / edge[static_cast<std::size_t>(j)];
-        for (std::size_t i = 0; i < 3; ++i) w[i] *= edge[i];
-        return w;
-    };
-    AtomModulation sum = a;
-    sum.shift = {};
-    for (Harmonic& h : sum.terms) h.cos = h.sin = {}, h.charge_cos = h.charge_sin = 0;
     int count = 0;
     for (const Operator& op : ops) {
         if (!fixes(f, op, a.average)) continue;
+        // R^-1 on vectors in A along the axes (R acts on fractions).
         const Operator inv = op.part3().inverse();
+        double r[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                r[i][j] = inv.r(i, j) * edge[static_cast<std::size_t>(i)] / edge[static_cast<std::size_t>(j)];
+        for (std::size_t i = 0; i < 3; ++i)
+            for (std::size_t j = 0; j < 3; ++j) at(i, j) += r[i][j];
         const int d = op.dim - 3;
-        const Vec3 u0 = turned(inv, a.shift);
-        for (std::size_t i = 0; i < 3; ++i) sum.shift[i] += u0[i];
-        for (const Harmonic& h : a.terms) {
+        for (std::size_t h = 0; h < nt; ++h) {
             std::vector<int> m(static_cast<std::size_t>(d), 0);
             double turns = 0;
             for (int k = 0; k < d; ++k) {
-                const int nk = h.n[static_cast<std::size_t>(k)];
+                const int nk = a.terms[h].n[static_cast<std::size_t>(k)];
                 double delta = op.t(3 + k);
                 for (int j = 0; j < 3; ++j) delta += op.r(3 + k, j) * a.average[static_cast<std::size_t>(j)];
                 turns += nk * delta;
-                for (int l = 0; l < d; ++l) m[static_cast<std::size_t>(l)] += nk * op.rot[static_cast<std::size_t>(3 + k)][static_cast<std::size_t>(3 + l)];
+                for (int l = 0; l < d; ++l)
+                    m[static_cast<std::size_t>(l)] +=
+                        nk * op.rot[static_cast<std::size_t>(3 + k)][static_cast<std::size_t>(3 + l)];
             }
-            const int k = term_of(a, m);
+            const int to = term_of(a, m);
             // A harmonic whose image the fit dropped (an atom present over
             // part of the internal space): the terms are left as fitted.
-            if (k < 0) return;
+            if (to < 0) return;
             // c cos(x + phase) + s sin(x + phase), and x -> -x when n E is
             // the harmonic's negative.
-            const double flip = m == a.terms[static_cast<std::size_t>(k)].n ? 1 : -1;
+            const double flip = m == a.terms[static_cast<std::size_t>(to)].n ? 1 : -1;
             const auto [c, s] = turn(turns);
-            Vec3 vc, vs;
-            for (std::size_t i = 0; i < 3; ++i) {
-                vc[i] = h.cos[i] * c + h.sin[i] * s;
-                vs[i] = flip * (h.sin[i] * c - h.cos[i] * s);
-            }
-            Harmonic& to = sum.terms[static_cast<std::size_t>(k)];
-            const Vec3 tc = turned(inv, vc), ts = turned(inv, vs);
-            for (std::size_t i = 0; i < 3; ++i) to.cos[i] += tc[i], to.sin[i] += ts[i];
-            to.charge_cos += h.charge_cos * c + h.charge_sin * s;
-            to.charge_sin += flip * (h.charge_sin * c - h.charge_cos * s);
+            const std::size_t src = 3 + 8 * h, dst = 3 + 8 * static_cast<std::size_t>(to);
+            for (std::size_t i = 0; i < 3; ++i)
+                for (std::size_t j = 0; j < 3; ++j) {
+                    at(dst + i, src + j) += r[i][j] * c;
+                    at(dst + i, src + 3 + j) += r[i][j] * s;
+                    at(dst + 3 + i, src + 3 + j) += flip * r[i][j] * c;
+                    at(dst + 3 + i, src + j) -= flip * r[i][j] * s;
+                }
+            at(dst + 6, src + 6) += c;
+            at(dst + 6, src + 7) += s;
+            at(dst + 7, src + 7) += flip * c;
+            at(dst + 7, src + 6) -= flip * s;
         }
         ++count;
     }
     if (count <= 1) return;
-    for (std::size_t i = 0; i < 3; ++i) a.shift[i] = sum.shift[i] / count;
-    for (std::size_t k = 0; k < a.terms.size(); ++k) {
-        Harmonic& h = a.terms[k];
-        const Harmonic& s = sum.terms[k];
-        for (std::size_t i = 0; i < 3; ++i) h.cos[i] = s.cos[i] / count + 0.0, h.sin[i] = s.sin[i] / count + 0.0;
-        h.charge_cos = s.charge_cos / count;
-        h.charge_sin = s.charge_sin / count;
+    std::vector<double> v(n);
+    for (std::size_t i = 0; i < 3; ++i) v[i] = a.shift[i];
+    for (std::size_t h = 0; h < nt; ++h) {
+        const Harmonic& t = a.terms[h];
+        for (std::size_t i = 0; i < 3; ++i) v[3 + 8 * h + i] = t.cos[i], v[3 + 8 * h + 3 + i] = t.sin[i];
+        v[3 + 8 * h + 6] = t.charge_cos;
+        v[3 + 8 * h + 7] = t.charge_sin;
+    }
+    std::vector<double> w(n, 0.0);
+    for (std::size_t row = 0; row < n; ++row) {
+        for (std::size_t col = 0; col < n; ++col)
+            if (at(row, col) != 0) w[row] += at(row, col) * v[col];
+        w[row] = w[row] / count + 0.0;
+    }
+    for (std::size_t i = 0; i < 3; ++i) a.shift[i] = w[i];
+    for (std::size_t h = 0; h < nt; ++h) {
+        Harmonic& t = a.terms[h];
+        for (std::size_t i = 0; i < 3; ++i) t.cos[i] = w[3 + 8 * h + i], t.sin[i] = w[3 + 8 * h + 3 + i];
+        t.charge_cos = w[3 + 8 * h + 6];
+        t.charge_sin = w[3 + 8 * h + 7];
     }
 }
 
