@@ -239,7 +239,13 @@ TEST(ModulatedImport, ChargeFlippingFindsTheModulationFromTheAmplitudes) {
         const auto imp = run_import(
             dir, {run, "--m50", kData + "mod4d.m50", "--hklm", kData + "mod4d.hklm", "--seed", "6", "-o", "m"});
         ASSERT_EQ(imp.status, 0) << imp.err;
-        EXPECT_NE(dir.read("m.Quilmo").find("normalize none\n"), std::string::npos);
+        std::string keywords = dir.read("m.Quilmo");
+        EXPECT_NE(keywords.find("normalize none\n"), std::string::npos);
+        // Plans made without timing: a measured plan adds in its own order,
+        // and flipping turns the last bits into another run (from one
+        // measured plan, a solution that has lost the modulations of Sr and
+        // Ti).
+        dir.write("m.Quilmo", keywords.replace(keywords.find("randomseed"), 0, "plancache no\n"));
         const auto ran = run_quilmo(dir, {"m"});
         ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
         EXPECT_NE(ran.out.find("the satellites join with random phases"), std::string::npos);
