@@ -10,6 +10,7 @@
 #include "chargeflip/flipping.h"
 #include "chargeflip/locate.h"
 #include "chargeflip/normalize.h"
+#include "chargeflip/origin.h"
 #include "chargeflip/restarts.h"
 #include "fourier/fft.h"
 #include "fourier/spectrum.h"
@@ -346,6 +347,7 @@ void chargeflipping(RunState& st) {
     // satellites in with random phases beside the average structure found,
     // from which they are found reliably (five seeds in five).
     const bool satellites = has_satellites(st);
+    const CooPick pick = satellites ? chooseoperators(st) : CooPick{};
     int attempt = 0, cyc = 0, tries = 0;
     bool again = true, restarted = false;
     while (again) {
@@ -399,19 +401,44 @@ void chargeflipping(RunState& st) {
             }
             if (!st.autodelta) {
                 history.add(st.rf);
-                if (st.performmem) {
+                if (st.performmem && first > 0) {
+                    // With the satellites in, R shows no drop: the spread
+                    // covers the cycles under the threshold that fits.
+                    if (!retune) spread.add(st);
+                } else if (st.performmem) {
                     if (history.dropped() && !dropped) spread.clear(st);
                     dropped = history.dropped();
-                    if (dropped || cyc > std::min(limit, first + attempt_end) - kSpreadCycles) spread.add(st);
+                    if (dropped || cyc > attempt_end - kSpreadCycles) spread.add(st);
                 }
             }
             if (average && !st.autodelta && cyc < limit &&
                 (history.converged() || 2 * cyc >= attempt_end ||
                  !flipcontinues(hist, c, limit - first, st.rf, st.maxrvalue))) {
-                settled_average = 2 * cyc < attempt_end;
-                report(st, con, "(a,i3,a,i6,a,f8.3,a)",
-                       {"Attempt", attempt, settled_average ? ": the average structure settled after" : ": the average structure has not settled after",
-                        cyc, " cycles, R(main):", 100.0 * st.rf, "; the satellites join with random phases."});
+                // R of the main reflections settles as readily on a false
+                // average structure (all charge in a few peaks) as on the
+                // true one; the group tells them apart by how far the best
+                // origin's agreement stands above that of a mean origin,
+                // toward full agreement: on the (3+1)-D sample (Pmmm) 0.62 to
+                // 0.70 of the way for true average structures, 0.15-0.19 for
+                // false ones; on the (3+2)-D example (P-1) 0.51-0.57 against
+                // 0.20.  A group without rotations has nothing to tell.
+                sf2refl(st);
+                const OriginSearch origins = searchorigins(st, pick, 1);
+                const double best = origins.best.front().agreement;
+                const double excess = origins.mean < 1 - 1e-9 ? (best - origins.mean) / (1 - origins.mean) : 1;
+                settled_average = excess >= kAverageExcess;
+                if (!settled_average && tries < st.cfattempts) {
+                    report(st, con, "(a,i3,a,i6,a,f7.4,a,f7.4,a)",
+                           {"Attempt", attempt, ": the average structure after", cyc,
+                            " cycles agrees with the group only", best, " at its best origin,", origins.mean,
+                            " on average; starting again from new random phases."});
+                    again = restarted = true;
+                    break;
+                }
+                report(st, con, "(a,i3,a,i6,a,f8.3,a,f7.4,a,f7.4,a)",
+                       {"Attempt", attempt, ": the average structure after", cyc, " cycles, R(main):",
+                        100.0 * st.rf, ", agreement with the group", best, " at its best origin,", origins.mean,
+                        " on average; the satellites join with random phases."});
                 set_satellites(st, rng, mate, true);
                 // The threshold that suited the average structure flips far
                 // too much charge once the satellites modulate it: it is
@@ -439,6 +466,7 @@ void chargeflipping(RunState& st) {
                 const int j = deltajudgement(q, aucnt);
                 if (j == 0) {
                     retune = false;
+                    spread.clear(st);
                     st.log.write("(a,f10.5)", {"Criterion for delta fulfilled with the satellites: delta = ",
                                                st.flipdelta / st.capvx});
                 } else {
@@ -457,7 +485,9 @@ void chargeflipping(RunState& st) {
                        {"Attempt", attempt, " has converged after", cyc, " cycles."});
                 break;
             }
-            if (st.cfrestart > 0 && c >= st.cfrestart && !history.dropped()) {
+            // A drop of R means nothing once the satellites are in: such an
+            // attempt that has not settled by the restart starts again.
+            if (st.cfrestart > 0 && c >= st.cfrestart && (first > 0 || !history.dropped())) {
                 if (tries >= st.cfattempts) {
                     report(st, con, "(a,i3,a,i6,a)",
                            {"No attempt has converged:", tries, " attempts of", st.cfrestart, " cycles."});

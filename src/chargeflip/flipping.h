@@ -57,6 +57,11 @@ private:
 
 constexpr int kSpreadCycles = 30;
 
+// How far an average structure's phases must agree with the group at their
+// best origin, from the agreement of a mean origin (0) to full agreement
+// (1), for the satellites to join it in superspace.
+constexpr double kAverageExcess = 0.35;
+
 // Starting values of the maximum-entropy run that follows: the F entries of
 // both lists get their observed amplitude (memrefl: `observed`, index
 // i - msec.f.start; refl: f as read) with the phase of the final density

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "peaks/modulation.h"
+#include "peaks/table.h"
 
 namespace quilmo {
 
@@ -205,8 +206,11 @@ AtomModulation fit_string(const Frame& f, const Internal& in, const std::vector<
     AtomModulation a = fit_about(f, in, harmonics, average, points);
     Vec3 mean = average;
     for (std::size_t i = 0; i < 3; ++i) mean[i] += a.shift[i] / std::sqrt(f.g[4 * i]);
+    // A mean near a special position of the average structure is put on it,
+    // as the peaks of the average density are: the string of a map sampled
+    // off the site comes out a few thousandths of an A beside it.
+    sitesymmetry(f, mean);
     // A coordinate a rounding below 1 is written as 0, not as 1.000000.
-    mean = in_cell(mean);
     for (double& c : mean)
         if (c > 1 - 1e-7) c = 0;
     a = fit_about(f, in, harmonics, mean, points);

@@ -66,8 +66,10 @@ std::string modulation_table_text(const Frame& f, const PeakTable& t, const Mode
         "  u(xb4) = u0 + sum_n [ cos_n cos(2 pi n.xb4) + sin_n sin(2 pi n.xb4) ]\n"
         "along a, b, c in A (fractions of the edges times the edges), fitted by least squares over the\n"
         "sections where the atom is present; the charge (electrons of its basin in the section) the same\n"
-        "over all sections.  An atom lower than half of its greatest height in a section is absent\n"
-        "there: a crenel, present over `width` of the internal space about `centre`.\n";
+        "over all sections.  An atom on a special position of the average structure is put on it, and\n"
+        "its terms obey its site symmetry in superspace: the terms the site forbids are 0.  An atom lower\n"
+        "than half of its greatest height in a section is absent there: a crenel, present over `width`\n"
+        "of the internal space about `centre`.\n";
     for (const AtomModulation& a : mod.atoms) {
         const Peak& p = peak_of(t, a);
         out += "\n";

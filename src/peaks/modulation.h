@@ -112,4 +112,11 @@ std::vector<std::vector<int>> harmonics_of(const std::vector<std::vector<int>>& 
 AtomModulation fit_string(const Frame& f, const Internal& in, const std::vector<std::vector<int>>& harmonics,
                           const Vec3& average, std::vector<StringPoint> points);
 
+// The terms of `a` (u0, displacement and charge) made to obey the site
+// symmetry of its average position: averaged over the superspace
+// operators `ops` whose action on space leaves the position in place.  A
+// term the site symmetry forbids comes out 0.  Left as fitted when the fit
+// dropped a term that another one maps onto.
+void symmetrize_terms(const Frame& f, const std::vector<Operator>& ops, AtomModulation& a);
+
 }  // namespace quilmo

@@ -61,8 +61,10 @@ ModulationInfo modulation_of(const RunState& st, const Frame& f, const PeakTable
     std::vector<Vec3> starts;
     for (int i : atoms) starts.push_back(t.peaks[static_cast<std::size_t>(i)].x);
     std::vector<std::vector<StringPoint>> strings = follow_strings(f, mod.internal, st.rho.data(), starts);
+    const std::vector<Operator> ops = operators_of(st, st.sdim);
     for (std::size_t k = 0; k < atoms.size(); ++k) {
         mod.atoms.push_back(fit_string(f, mod.internal, mod.harmonics, starts[k], std::move(strings[k])));
+        symmetrize_terms(f, ops, mod.atoms.back());
         mod.atoms.back().peak = atoms[k];
     }
     return mod;

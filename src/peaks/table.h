@@ -70,8 +70,14 @@ inline constexpr double kCutFraction = 0.04;
 PeakTable findpeaks(const Frame& f, const double* rho, int limit, double cutfraction = kCutFraction);
 
 // Order of the site-symmetry group of x, after moving x onto the special
-// position within kSpecialDistance of it, if there is one.
+// position within kSpecialDistance of it, if there is one (the mean of its
+// images under the operators whose elements pass near it, lattice
+// translations included), and into the cell.
 int sitesymmetry(const Frame& f, Vec3& x);
+
+// The operator (its action on the three axes of space) leaves x in place,
+// but for a lattice translation.
+bool fixes(const Frame& f, const Operator& op, const Vec3& x);
 
 // Every peak moved to the symmetry image nearest the peaks placed before
 // it (the atoms among them, when some are labelled), so that bonded peaks

@@ -68,9 +68,17 @@ int sitesymmetry(const Frame& f, Vec3& x) {
         x = mean;
         if (moved < 1e-12) break;
     }
+    // Positions on special positions come out of a mean: the last bits of
+    // rounding are not kept, so that a mirror at 1/2 gives 0.5 exactly.
+    for (double& c : x) c = std::round(c * 1e10) / 1e10 + 0.0;
+    x = in_cell(x);
     int site = 0;
-    for (const Operator& op : f.ops) site += length(f, wrapped(image(op, x), x)) < kSameSite ? 1 : 0;
+    for (const Operator& op : f.ops) site += fixes(f, op, x) ? 1 : 0;
     return std::max(site, 1);
+}
+
+bool fixes(const Frame& f, const Operator& op, const Vec3& x) {
+    return length(f, wrapped(image(op, x), x)) < kSameSite;
 }
 
 PeakTable findpeaks(const Frame& f, const double* rho, int limit, double cutfraction) {
@@ -141,10 +149,6 @@ PeakTable findpeaks(const Frame& f, const double* rho, int limit, double cutfrac
         for (int i = 0; i < 3; ++i) p.x[i] = (ijk[i] + fit.shift[i]) / f.nvox[i];
         p.height = fit.value / f.capvx;
         p.site = sitesymmetry(f, p.x);
-        // Positions on special positions come out of a mean: the last bits
-        // of rounding are not kept.
-        for (double& x : p.x) x = std::round(x * 1e10) / 1e10 + 0.0;
-        p.x = in_cell(p.x);
         p.copies = order_g / p.site;
         if (c == 0 || p.height > t.highest) t.highest = p.height;
     }

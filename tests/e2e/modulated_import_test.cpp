@@ -232,36 +232,46 @@ TEST(ModulatedImport, FourierRunOfTheMsCifEndsInQuilmo) {
 
 }  // namespace
 
-// Charge flipping from the amplitudes alone: the average structure first,
-// then the satellites beside it.  Each atom's first harmonic along a comes
-// back within 0.03 A up to the origin choices of the group (a shift of 1/2
-// along x4 turns the signs of both terms, the mirror z -> -z that of the
-// sine term of O).  Seed 6 is one of the five in eight that solve.
+// Charge flipping from the amplitudes alone, and maximum entropy from its
+// phases: the average structure first, then the satellites beside it.
+// Each atom's first harmonic along a comes back within 0.03 A up to the
+// origin choices of the group (a shift of 1/2 along x4 turns the signs of
+// both terms, the mirror z -> -z that of the sine term of O).  Seed 6 is
+// one of the eight in twelve that solve.
 TEST(ModulatedImport, ChargeFlippingFindsTheModulationFromTheAmplitudes) {
-    TempDir dir;
-    const auto imp = run_import(dir, {"cf", "--m50", kData + "mod4d.m50", "--hklm", kData + "mod4d.hklm", "--seed",
-                                      "6", "-o", "m"});
-    ASSERT_EQ(imp.status, 0) << imp.err;
-    EXPECT_NE(dir.read("m.Quilmo").find("normalize none\n"), std::string::npos);
-    const auto run = run_quilmo(dir, {"m"});
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("the satellites join with random phases"), std::string::npos);
-    const nlohmann::json sum = nlohmann::json::parse(dir.read("m.QLsum.json"));
     const struct {
         const char* label;
         double cos, sin;
     } truth[] = {{"Sr1", 0.100, 0}, {"Ti1", 0.060, 0}, {"O1", 0.030, 0.080}};
-    ASSERT_EQ(sum["modulation"].size(), 3u) << sum["modulation"];
-    for (const auto& t : truth) {
-        SCOPED_TRACE(t.label);
-        bool found = false;
-        for (const nlohmann::json& a : sum["modulation"]) {
-            if (a["label"] != t.label) continue;
-            found = true;
-            const nlohmann::json& first = a["displacement"][0];
-            EXPECT_NEAR(std::fabs(first["cos"][0].get<double>()), t.cos, 0.03);
-            EXPECT_NEAR(std::fabs(first["sin"][0].get<double>()), t.sin, 0.03);
+    for (const std::string run : {"cf", "cf+mem"}) {
+        SCOPED_TRACE(run);
+        TempDir dir;
+        const auto imp = run_import(
+            dir, {run, "--m50", kData + "mod4d.m50", "--hklm", kData + "mod4d.hklm", "--seed", "6", "-o", "m"});
+        ASSERT_EQ(imp.status, 0) << imp.err;
+        std::string keywords = dir.read("m.Quilmo");
+        EXPECT_NE(keywords.find("normalize none\n"), std::string::npos);
+        // Plans made without timing: a measured plan adds in its own order,
+        // and flipping turns the last bits into another run (from one
+        // measured plan, a solution that has lost the modulations of Sr and
+        // Ti).
+        dir.write("m.Quilmo", keywords.replace(keywords.find("randomseed"), 0, "plancache no\n"));
+        const auto ran = run_quilmo(dir, {"m"});
+        ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+        EXPECT_NE(ran.out.find("the satellites join with random phases"), std::string::npos);
+        const nlohmann::json sum = nlohmann::json::parse(dir.read("m.QLsum.json"));
+        ASSERT_EQ(sum["modulation"].size(), 3u) << sum["modulation"];
+        for (const auto& t : truth) {
+            SCOPED_TRACE(t.label);
+            int found = 0;
+            for (const nlohmann::json& a : sum["modulation"]) {
+                if (a["label"] != t.label) continue;
+                ++found;
+                const nlohmann::json& first = a["displacement"][0];
+                EXPECT_NEAR(std::fabs(first["cos"][0].get<double>()), t.cos, 0.03);
+                EXPECT_NEAR(std::fabs(first["sin"][0].get<double>()), t.sin, 0.03);
+            }
+            EXPECT_EQ(found, 1);
         }
-        EXPECT_TRUE(found);
     }
 }

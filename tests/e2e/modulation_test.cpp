@@ -171,15 +171,18 @@ TEST(Modulation, AFourierMapGivesBackTheStrings) {
 // 0.030 cos + 0.080 sin, in A): the Fourier map of its 848 unique
 // reflections (sin(theta)/lambda <= 0.7, satellites to the second order)
 // and its maximum-entropy map give every atom at its site or an image of
-// it, and its amplitude, within 0.01 A.
+// it, and its amplitude, within 0.01 A.  The coordinates the mirrors fix
+// come out exact, and so do the zeros of the terms along b, which the
+// mirror x1 -x2 x3 x4 through every site forbids.
 TEST(Modulation, TheExampleStringsComeBackFromItsFourierAndMaxentMaps) {
     struct Site {
         const char* label;
         Vec3 xb;
+        int fixed;         // the coordinates the site symmetry fixes: the first ones
         double amplitude;  // A along a
     };
     const Site sites[] = {
-        {"Sr1", {0, 0, 0}, 0.100}, {"Ti1", {0.5, 0.5, 0.5}, 0.060}, {"O1", {0, 0.5, 0.27}, 0.0854}};
+        {"Sr1", {0, 0, 0}, 3, 0.100}, {"Ti1", {0.5, 0.5, 0.5}, 3, 0.060}, {"O1", {0, 0.5, 0.27}, 2, 0.0854}};
     const std::string fourier =
         quilmo_test::slurp(std::string(QUILMO_TEST_DATA) + "/../../examples/mod4d_fourier.Quilmo");
     const std::size_t at = fourier.find("perform fourier");
@@ -187,7 +190,8 @@ TEST(Modulation, TheExampleStringsComeBackFromItsFourierAndMaxentMaps) {
     for (const char* perform : {"fourier", "MEM"}) {
         SCOPED_TRACE(perform);
         TempDir dir;
-        const json atoms = run_modulation(dir, std::string(fourier).replace(at, 15, std::string("perform ") + perform));
+        const json atoms =
+            run_modulation(dir, std::string(fourier).replace(at, 15, std::string("perform ") + perform));
         ASSERT_EQ(atoms.size(), 3u) << atoms;
         for (const Site& site : sites) {
             SCOPED_TRACE(site.label);
@@ -205,6 +209,12 @@ TEST(Modulation, TheExampleStringsComeBackFromItsFourierAndMaxentMaps) {
                 nearest = std::min(nearest, std::sqrt(s));
             }
             EXPECT_LT(nearest, 0.01);
+            for (int i = 0; i < site.fixed; ++i)
+                EXPECT_EQ(got.at("average")[i].get<double>(), site.xb[i]) << i;
+            for (const json& t : got.at("displacement")) {
+                EXPECT_EQ(t.at("cos")[1].get<double>(), 0) << t;
+                EXPECT_EQ(t.at("sin")[1].get<double>(), 0) << t;
+            }
             const json& first = got.at("displacement").at(0);
             EXPECT_EQ(first.at("q"), json::array({1}));
             EXPECT_NEAR(std::hypot(first.at("cos")[0].get<double>(), first.at("sin")[0].get<double>()),
@@ -212,6 +222,67 @@ TEST(Modulation, TheExampleStringsComeBackFromItsFourierAndMaxentMaps) {
             for (std::size_t i = 1; i < 3; ++i) {
                 EXPECT_NEAR(first.at("cos")[i].get<double>(), 0, 0.01);
                 EXPECT_NEAR(first.at("sin")[i].get<double>(), 0, 0.01);
+            }
+        }
+    }
+}
+
+// The (3+2)-D example, P-1 with q1 = 0.31 a* and q2 = 0.27 b* + 0.1 c*,
+// Ba and Cu 3.4 A apart on strings of both internal directions, a cross
+// term and a second harmonic (scripts/modulated-sample mod5d, 12343
+// unique reflections to sin(theta)/lambda 0.7, satellites to the second
+// order): the Fourier map gives every term of each atom within 0.01 A and
+// its average position within 0.01 A.  The map may put an atom at its
+// inversion image -xb, whose string is -u(-xb4): the cos terms turn sign.
+TEST(Modulation, TheTwoWaveVectorExampleGivesBackBothInternalDirections) {
+    struct Wave {
+        std::vector<int> q;
+        Vec3 cos, sin;  // A
+    };
+    struct Site {
+        const char* label;
+        Vec3 xb;
+        std::vector<Wave> terms;
+    };
+    const Vec3 cell = {5.0, 5.5, 6.0};
+    const Site sites[] = {
+        {"Ba1",
+         {0.1, 0.2, 0.3},
+         {{{1, 0}, {0.080, 0, 0.024}, {0, 0.055, 0}}, {{0, 1}, {0, 0.066, 0}, {0.030, 0, 0.048}}}},
+        {"Cu1",
+         {0.6, 0.7, 0.2},
+         {{{1, 0}, {0, 0, 0.072}, {0.050, 0, 0}},
+          {{0, 1}, {0.040, 0, 0}, {0, 0.077, 0}},
+          {{1, 1}, {0, 0.022, 0}, {0, 0, 0}},
+          {{2, 0}, {0, 0, 0}, {0.020, 0, 0}}}},
+    };
+    TempDir dir;
+    const json atoms = run_modulation(
+        dir, quilmo_test::slurp(std::string(QUILMO_TEST_DATA) + "/../../examples/mod5d_fourier.Quilmo"));
+    ASSERT_EQ(atoms.size(), 2u) << atoms;
+    for (const Site& site : sites) {
+        SCOPED_TRACE(site.label);
+        const json got = labelled(atoms, site.label);
+        ASSERT_FALSE(got.is_null());
+        // The site or its image, whichever the map holds.
+        double off[2] = {0, 0};
+        for (int image = 0; image < 2; ++image)
+            for (std::size_t i = 0; i < 3; ++i) {
+                const double d = got.at("average")[i].get<double>() - (image ? -1 : 1) * site.xb[i];
+                off[image] += std::pow((d - std::round(d)) * cell[i], 2);
+            }
+        const double sign = off[0] <= off[1] ? 1 : -1;
+        EXPECT_LT(std::sqrt(std::min(off[0], off[1])), 0.01);
+        // Six harmonics: (1 0) (0 1) (2 0) (1 1) (1 -1) (0 2).
+        ASSERT_EQ(got.at("displacement").size(), 6u);
+        for (const json& t : got.at("displacement")) {
+            Wave want{t.at("q").get<std::vector<int>>(), {}, {}};
+            for (const Wave& w : site.terms)
+                if (w.q == want.q) want = w;
+            for (std::size_t i = 0; i < 3; ++i) {
+                EXPECT_NEAR(t.at("cos")[i].get<double>(), sign * want.cos[i], 0.01)
+                    << t.at("q") << " axis " << i;
+                EXPECT_NEAR(t.at("sin")[i].get<double>(), want.sin[i], 0.01) << t.at("q") << " axis " << i;
             }
         }
     }

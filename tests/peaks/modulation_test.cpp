@@ -26,22 +26,28 @@ struct Term {
 
 // An atom on a string: average position xb, electrons z, the terms of its
 // displacement by harmonic (one integer per wave vector), present for xb4
-// in [from, from + width) along the first internal direction.
+// in [from, from + width) along the first internal direction;
+// drawn `off` its average position (the map of a site sampled off it).
 struct StringAtom {
     Vec3 xb;
     double z;
     std::map<std::vector<int>, Term> terms;
     double from = 0, width = 1;
+    Vec3 off{};
 };
 
-// A crystal of P1 superspace symmetry: its wave vectors, the grid points
-// along each internal axis, the satellites of its reflections and atoms.
+// A crystal: its wave vectors, the grid points along each internal axis,
+// the satellites of its reflections and atoms, and the generators of its
+// superspace group but the identity (none: P1).  The atoms of a group stand on sites whose
+// symmetry takes each one's string onto itself, and hold every term their
+// sites allow: the other terms must come out exactly 0.
 struct Case {
     const char* name;
     std::vector<Vec3> q;
     std::vector<int> sections;
     std::vector<std::vector<int>> satellites;
     std::vector<StringAtom> atoms;
+    std::vector<Operator> ops = {};
 };
 
 const std::vector<double> kCell = {4.0, 4.2, 6.0, 90, 90, 90};
@@ -68,6 +74,22 @@ const Case kCases[] = {
        38,
        {{{1, 0}, {{0.06, 0, 0.02}, {0, 0.04, 0}}}, {{0, 1}, {{0, 0.05, 0}, {0.03, 0, 0.04}}}}},
       {{0.6, 0.7, 0.75}, 22, {{{1, 1}, {{0.04, 0, 0}, {0, 0, 0.03}}}, {{0, 1}, {{0, 0, 0.05}, {0, 0, 0}}}}}}},
+    // P-1 with the mirror x1 -x2 x3 x4+1/2: at 0 1/2 0 (site 2/m) the
+    // string is odd in xb4, u_a and u_c hold the even harmonics, u_b the
+    // odd ones.  Drawn 0.0003 off the mirror.
+    {"(3+1)-D: an atom near a special position",
+     {{0.13, 0, 0.2917}},
+     {12},
+     {{0}, {1}, {2}},
+     {{{0, 0.5, 0},
+       22,
+       {{{1}, {{0, 0, 0}, {0, 0.06, 0}}}, {{2}, {{0, 0, 0}, {0.04, 0, 0.03}}}},
+       0,
+       1,
+       {0, 0.0003, 0}}},
+     {quilmo_test::diag_op({-1, -1, -1, -1}, {0, 0, 0, 0}),
+      quilmo_test::diag_op({1, -1, 1, 1}, {0, 0, 0, 0.5}),
+      quilmo_test::diag_op({-1, 1, -1, -1}, {0, 0, 0, 0.5})}},
 };
 
 Vec3 displacement(const StringAtom& a, const std::vector<double>& xb4) {
@@ -90,7 +112,9 @@ void make_map(RunState& st, std::ostringstream& con, const Case& c) {
     std::vector<std::vector<double>> q;
     for (const Vec3& v : c.q) q.push_back({v[0], v[1], v[2]});
     quilmo_test::make_crystal(st, con, kCell, nvox, 3, q);
-    quilmo_test::set_symmetry(st, {quilmo_test::identity_op(st.sdim)});
+    std::vector<Operator> ops = {quilmo_test::identity_op(st.sdim)};
+    ops.insert(ops.end(), c.ops.begin(), c.ops.end());
+    quilmo_test::set_symmetry(st, ops);
     int errcd = 0;
     completesymmetry(st, errcd);
     ASSERT_EQ(errcd, 0) << con.str();
@@ -123,7 +147,7 @@ void make_map(RunState& st, std::ostringstream& con, const Case& c) {
             const double along = xb4[0] - std::floor(xb4[0]) - a.from;
             if (along < 0 || along >= a.width) continue;
             const Vec3 u = displacement(a, xb4);
-            const Vec3 y = {a.xb[0] + u[0], a.xb[1] + u[1], a.xb[2] + u[2]};
+            const Vec3 y = {a.xb[0] + a.off[0] + u[0], a.xb[1] + a.off[1] + u[1], a.xb[2] + a.off[2] + u[2]};
             for (long v = 0; v < n3; ++v) {
                 const Vec3 p = {double(v % nvox[0]) / nvox[0], double(v / nvox[0] % nvox[1]) / nvox[1],
                                 double(v / nvox[0] / nvox[1]) / nvox[2]};
@@ -170,6 +194,10 @@ TEST(Modulation, StringsOfKnownHarmonicsAreRecovered) {
                 if (distance(a.xb, g.average) < distance(a.xb, r->average)) r = &g;
             SCOPED_TRACE(r->label);
             EXPECT_LT(distance(a.xb, r->average), 0.01);
+            // On its special position exactly, though drawn off it.
+            if (!c.ops.empty()) {
+                EXPECT_EQ(r->average, a.xb);
+            }
             // Every harmonic of the satellites up to sign, each once; over
             // part of the internal space only those the present sections
             // can tell apart.
@@ -182,6 +210,13 @@ TEST(Modulation, StringsOfKnownHarmonicsAreRecovered) {
                 for (std::size_t i = 0; i < 3; ++i) {
                     EXPECT_NEAR(t.cos[i], want.cos[i], 0.01) << "harmonic " << t.q[0] << " axis " << i;
                     EXPECT_NEAR(t.sin[i], want.sin[i], 0.01) << "harmonic " << t.q[0] << " axis " << i;
+                    if (c.ops.empty()) continue;
+                    if (want.cos[i] == 0) {
+                        EXPECT_EQ(t.cos[i], 0) << "harmonic " << t.q[0] << " axis " << i;
+                    }
+                    if (want.sin[i] == 0) {
+                        EXPECT_EQ(t.sin[i], 0) << "harmonic " << t.q[0] << " axis " << i;
+                    }
                 }
             }
             EXPECT_NEAR(r->charge, a.z * a.width, 0.03 * a.z);

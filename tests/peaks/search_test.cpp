@@ -146,33 +146,33 @@ TEST(FindPeaks, ListStopsAtTheCopiesAskedFor) {
     EXPECT_NEAR(t.unlisted, 4 * 6, 0.01 * 4 * 6);
 }
 
-TEST(SiteSymmetry, APeakNearASpecialPositionIsPutOnIt) {
-    const Case& c = kCases[1];
-    GaussCrystal g(c.cell, c.nvox, c.ops, c.centers);
-    const Frame f = frame_of(g.st);
+TEST(SiteSymmetry, APeakNearASpecialPositionIsPutOnItExactly) {
     struct Near {
+        int group;  // index into kCases
         Vec3 x;
-        Vec3 on;
+        Vec3 on;  // where it must end, to the last bit
         int site;
     };
     const Near cases[] = {
-        {{0.01, 0.005, 0}, {0, 0, 0}, 2},        // 0.08 A from the inversion centre
-        {{0.04, 0, 0}, {0.04, 0, 0}, 1},         // 0.28 A: a general position
-        {{0.5, 0.49, 0.003}, {0.5, 0.5, 0}, 2},  // 0.08 A from the centre at 1/2 1/2 0
+        // P2_1/c
+        {1, {0.01, 0.005, 0}, {0, 0, 0}, 2},        // 0.08 A from the inversion centre
+        {1, {0.04, 0, 0}, {0.04, 0, 0}, 1},         // 0.28 A: a general position, untouched
+        {1, {0.5, 0.49, 0.003}, {0.5, 0.5, 0}, 2},  // 0.08 A from the centre at 1/2 1/2 0
+        // Fm-3m: 0.0003 off the mirror at y = 1/2 (0.0017 A), then beside it
+        // on a general position; 0.1 A off 1/4 1/4 1/4 along x (site -43m,
+        // order 24 with the centering).
+        {2, {0.11, 0.5003, 0.33}, {0.11, 0.5, 0.33}, 2},
+        {2, {0.11, 0.46, 0.33}, {0.11, 0.46, 0.33}, 1},
+        {2, {0.25 + 0.1 / 5.64, 0.25, 0.25}, {0.25, 0.25, 0.25}, 24},
     };
     for (const Near& n : cases) {
+        const Case& c = kCases[n.group];
+        GaussCrystal g(c.cell, c.nvox, c.ops, c.centers);
+        const Frame f = frame_of(g.st);
         Vec3 x = n.x;
-        EXPECT_EQ(sitesymmetry(f, x), n.site);
-        EXPECT_LT(length(f, wrapped(x, n.on)), 1e-9);
+        EXPECT_EQ(sitesymmetry(f, x), n.site) << c.name;
+        EXPECT_EQ(x, n.on) << c.name;
     }
-    // In m-3m the 3-fold axis through 1/4 1/4 1/4 (site -43m, order 24 with
-    // the centering): 0.1 A off along x.
-    const Case& nacl = kCases[2];
-    GaussCrystal cubic(nacl.cell, nacl.nvox, nacl.ops, nacl.centers);
-    const Frame fc = frame_of(cubic.st);
-    Vec3 x = {0.25 + 0.1 / 5.64, 0.25, 0.25};
-    EXPECT_EQ(sitesymmetry(fc, x), 24);
-    EXPECT_LT(length(fc, wrapped(x, {0.25, 0.25, 0.25})), 1e-9);
 }
 
 TEST(GridBasins, APlateauHasOneMaximumAndEveryVoxelABasin) {
