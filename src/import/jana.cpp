@@ -155,7 +155,10 @@ Crystal read_m50(const std::string& text, const std::string& file) {
             std::array<int, kMaxDim> t{};
             for (std::size_t k = 0; k < w.size(); ++k) {
                 const std::optional<Operator> v = parse_program_words(w[k], 1);
-                if (!v) bad_input(file, n, quoted(w[k]) + " is no fraction of a centering vector");
+                // A coordinate in the word ("x1+1/2") would otherwise be
+                // dropped and leave the fraction alone, silently.
+                if (!v || v->rot[0][0] != 0)
+                    bad_input(file, n, quoted(w[k]) + " is no fraction of a centering vector");
                 t[k] = v->tran[0];
             }
             centering.push_back(Operator::shift(dim, t));

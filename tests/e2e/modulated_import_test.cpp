@@ -179,6 +179,8 @@ TEST(ModulatedImport, JanaFilesReadOrEndWithOneMessageAsDoDimensionsThatDoNotMat
              return v;
          }()),
          m90, "8 operators times 601 centering vectors: more symmetry operators than any superspace group has"},
+        {replaced(m50, "lattice P", "lattice X\nlattvec 0 0 0 x1+1/2"), m90,
+         "'x1+1/2' is no fraction of a centering vector"},
     };
     for (const Case& c : cases) {
         dir.write("x.m50", c.m50);
