@@ -73,6 +73,14 @@ void rebuild(RunState& st, const FlipMates& mate) {
     }
 }
 
+// A random start value of amplitude f: two draws, each part f·cos(2π r).
+void random_start(FlipRandom& rng, double f, double& a, double& b) {
+    const double r1 = rng.next();
+    const double r2 = rng.next();
+    a = f * std::cos(kTwoPi * r1);
+    b = f * std::cos(kTwoPi * r2);
+}
+
 // Start phases: the given ones, or random ones drawn in order.
 void start_attempt(RunState& st, FlipRandom& rng, const FlipMates& mate, bool given) {
     cplx* v = clear_sf(st).value.data();
@@ -83,10 +91,7 @@ void start_attempt(RunState& st, FlipRandom& rng, const FlipMates& mate, bool gi
             v[mate.self[k]] = cplx(e.a, e.b);
             continue;
         }
-        const double r1 = rng.next();
-        const double r2 = rng.next();
-        e.a = e.f * std::cos(kTwoPi * r1);
-        e.b = e.f * std::cos(kTwoPi * r2);
+        random_start(rng, e.f, e.a, e.b);
         put_with_mate(v, mate.self[k], mate.mate[k], e.a, e.b);
     }
     reftyp& f000 = st.memrefl(st.msec.f.start);
@@ -109,11 +114,7 @@ void set_satellites(RunState& st, FlipRandom& rng, const FlipMates& mate, bool i
         reftyp& e = st.memrefl(i);
         if (satellite_order(st, e) == 0) continue;
         e.amem = e.bmem = 0;
-        if (!in) continue;
-        const double r1 = rng.next();
-        const double r2 = rng.next();
-        e.amem = e.f * std::cos(kTwoPi * r1);
-        e.bmem = e.f * std::cos(kTwoPi * r2);
+        if (in) random_start(rng, e.f, e.amem, e.bmem);
     }
     if (in) {
         rebuild(st, mate);
@@ -344,8 +345,8 @@ void chargeflipping(RunState& st) {
     // meaning (the (3+1)-D perovskite sample: one seed in four).  So each
     // attempt first flips the main reflections alone, until their R has
     // settled (or for half the attempt's cycles), and then lets the
-    // satellites in with random phases beside the average structure found,
-    // from which they are found reliably (five seeds in five).
+    // satellites in with random phases beside the average structure found
+    // (ten seeds in twelve find the modulation).
     const bool satellites = has_satellites(st);
     const CooPick pick = satellites ? chooseoperators(st) : CooPick{};
     int attempt = 0, cyc = 0, tries = 0;
